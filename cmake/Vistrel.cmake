@@ -3,19 +3,29 @@ set(VISTREL_SKIP_DIRS "" CACHE STRING "Source folders to leave out")
 
 # Helpers shared by every subsystem's CMakeLists.
 
-# vistrel_add_test(NAME SOURCES a.cpp ... LIBS lib ... [LABELS unit|gui|slow ...] [TIMEOUT s])
+# vistrel_add_test(NAME [GUI] SOURCES a.cpp ... LIBS lib ... [LABELS unit|gui|slow ...] [TIMEOUT s])
 # One GoogleTest executable, registered with ctest as a single test with a timeout, so a hung
-# test fails instead of stalling the run.
+# test fails instead of stalling the run. GUI tests get a main() that creates the QApplication
+# (offscreen) and answer every message box through the test responder.
 function(vistrel_add_test name)
-    cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+    cmake_parse_arguments(T "GUI" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
     if(NOT T_TIMEOUT)
         set(T_TIMEOUT 300)
     endif()
     if(NOT T_LABELS)
-        set(T_LABELS unit)
+        if(T_GUI)
+            set(T_LABELS gui)
+        else()
+            set(T_LABELS unit)
+        endif()
     endif()
     add_executable(${name} ${T_SOURCES})
-    target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+    if(T_GUI)
+        set(test_main vistrel_guitest_main)
+    else()
+        set(test_main GTest::gtest_main)
+    endif()
+    target_link_libraries(${name} PRIVATE ${T_LIBS} ${test_main} GTest::gtest GTest::gmock)
     target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
     target_compile_definitions(${name} PRIVATE
         VISTREL_SHARED_DIR="${VISTREL_SHARED_DIR}"

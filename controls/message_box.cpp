@@ -1,0 +1,102 @@
+#include "controls/message_box.h"
+
+#include "controls/command_ids.h"
+#include "controls/string_table.h"
+
+#include <QMessageBox>
+#include <QPointer>
+#include <QWidget>
+
+#include <cstdarg>
+
+namespace {
+MessageResponder g_responder;
+QPointer<QWidget> g_mainWindow;
+
+QMessageBox::StandardButtons ButtonsFor(u32 type)
+{
+    switch (type & 0xF) {
+    case kMbOkCancel:
+        return QMessageBox::Ok | QMessageBox::Cancel;
+    case kMbYesNoCancel:
+        return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+    case kMbYesNo:
+        return QMessageBox::Yes | QMessageBox::No;
+    default:
+        return QMessageBox::Ok;
+    }
+}
+
+QMessageBox::Icon IconFor(u32 type)
+{
+    switch (type & 0xF0) {
+    case kMbIconError:
+        return QMessageBox::Critical;
+    case kMbIconQuestion:
+        return QMessageBox::Question;
+    case kMbIconWarning:
+        return QMessageBox::Warning;
+    case kMbIconInformation:
+        return QMessageBox::Information;
+    default:
+        return QMessageBox::NoIcon;
+    }
+}
+
+int ResultOf(int button, u32 type)
+{
+    switch (button) {
+    case QMessageBox::Ok:
+        return kIdOk;
+    case QMessageBox::Yes:
+        return kIdYes;
+    case QMessageBox::No:
+        return kIdNo;
+    case QMessageBox::Cancel:
+        return kIdCancel;
+    default:
+        return (type & 0xF) == kMbYesNo ? kIdNo : kIdCancel;
+    }
+}
+} // namespace
+
+MessageResponder SetMessageResponder(MessageResponder responder)
+{
+    MessageResponder previous = std::move(g_responder);
+    g_responder = std::move(responder);
+    return previous;
+}
+
+void SetMainWindow(QWidget* window)
+{
+    g_mainWindow = window;
+}
+
+QWidget* GetMainWindow()
+{
+    return g_mainWindow.data();
+}
+
+int ShowMessageText(QWidget* owner, u32 type, const QString& caption, const QString& text)
+{
+    MessageRequest request;
+    request.owner = owner;
+    if (!request.owner && g_mainWindow && g_mainWindow->isVisible()) request.owner = g_mainWindow;
+    request.type = type;
+    request.caption = caption.isNull() ? LoadResString(res::kAppTitle) : caption;
+    request.text = text;
+    if (g_responder) return g_responder(request);
+
+    QMessageBox box(IconFor(type), request.caption, text, ButtonsFor(type), request.owner);
+    const int button = box.exec();
+    return ResultOf(button, type);
+}
+
+int ShowMessage(QWidget* owner, u32 type, const QString& caption, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    const QString text = QString::vasprintf(format, args);
+    va_end(args);
+    return ShowMessageText(owner, type, caption, text);
+}
