@@ -97,7 +97,12 @@ CBiSplitterWnd::CBiSplitterWnd() : m_tracker(new Tracker(this))
     });
 }
 
-CBiSplitterWnd::~CBiSplitterWnd() = default;
+CBiSplitterWnd::~CBiSplitterWnd()
+{
+    // Deleting the children below may move the focus; the handler must not see a half-destroyed
+    // splitter.
+    disconnect(qApp, nullptr, this, nullptr);
+}
 
 bool CBiSplitterWnd::Create(QWidget* parent, u32 style, u32 id)
 {

@@ -111,7 +111,7 @@ TEST(BiSplitter, ResizeRulesAndClamp)
         {"keep first", 0x05, 0, 0, {400, 300}, {800, 300}, 100, 100},
         {"keep first, other mask value", 0x1D, 0, 0, {400, 300}, {800, 300}, 100, 100},
         {"stacked proportional", 0x12, 0, 0, {300, 400}, {300, 800}, 100, 200},
-        {"proportional rounds", 0x11, 0, 0, {300, 100}, {400, 100}, 100, 133},
+        {"proportional rounds", 0x11, 0, 0, {300, 100}, {500, 100}, 100, 167},
         {"keep second shrinks to the left edge", 0x09, 1, 0, {400, 300}, {100, 300}, 100, 2},
         {"lower clamp: twice pane 0's border", 0x05, 2, 0, {400, 300}, {400, 300}, 1, 4},
         {"upper clamp: pane 1's borders and the bar", 0x05, 0, 2, {400, 300}, {400, 300}, 999, 393},
