@@ -268,11 +268,16 @@ TEST(BiSplitter, CollapseAndRestore)
         ASSERT_TRUE(s.GetBarRect().contains(s.GetBarButtonRect(c.pane)));
         EXPECT_EQ(ArrowDirection(rig.Grab(), s.GetBarButtonRect(c.pane)), c.arrow);
         // The other pane's button is not drawn; pressing there grabs the bar.
+        Mouse(&s, QEvent::MouseMove, s.GetBarButtonRect(other).center());
+        EXPECT_EQ(s.GetBarButtonState(other), CBiSplitterWnd::kNormal);
+        EXPECT_EQ(s.cursor().shape(), c.style & 2 ? Qt::SplitVCursor : Qt::SplitHCursor);
         Mouse(&s, QEvent::MouseButtonPress, s.GetBarButtonRect(other).center());
         EXPECT_EQ(s.GetTrackMode(), CBiSplitterWnd::kDragBar);
         Mouse(&s, QEvent::MouseButtonRelease, s.GetBarButtonRect(other).center());
         EXPECT_TRUE(s.IsPaneCollapsed(c.pane)); // a click without movement keeps it
 
+        Mouse(&s, QEvent::MouseMove, s.GetBarButtonRect(c.pane).center());
+        EXPECT_EQ(s.cursor().shape(), Qt::ArrowCursor);
         Click(&s, s.GetBarButtonRect(c.pane).center());
         EXPECT_FALSE(s.IsPaneCollapsed(c.pane));
         EXPECT_EQ(s.GetPaneRect(0), before[0]);
@@ -363,9 +368,19 @@ TEST(BiSplitter, CloseButtonPressedThenReleasedOutside)
     ASSERT_FALSE(close.isEmpty());
     const QPoint corner = close.topLeft() + QPoint(1, 1); // beside the glyph
 
+    // Hot states: one move changes one button, the first in order that needs it.
+    Mouse(&s, QEvent::MouseMove, s.GetCloseButtonRect(0).center());
+    EXPECT_EQ(s.GetCloseButtonState(0), CBiSplitterWnd::kHot);
+    Mouse(&s, QEvent::MouseMove, close.center());
+    EXPECT_EQ(s.GetCloseButtonState(0), CBiSplitterWnd::kNormal);
+    EXPECT_EQ(s.GetCloseButtonState(1), CBiSplitterWnd::kNormal);
     Mouse(&s, QEvent::MouseMove, close.center());
     EXPECT_EQ(s.GetCloseButtonState(1), CBiSplitterWnd::kHot);
     EXPECT_EQ(rig.Grab().pixel(corner), QColor(182, 189, 210).rgb());
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&s, &leave);
+    EXPECT_EQ(s.GetCloseButtonState(1), CBiSplitterWnd::kNormal);
+
     Mouse(&s, QEvent::MouseButtonPress, close.center());
     EXPECT_EQ(s.GetTrackMode(), CBiSplitterWnd::kPressClose1);
     EXPECT_EQ(s.GetCloseButtonState(1), CBiSplitterWnd::kPressed);
