@@ -5,13 +5,17 @@
 #include "controls/command_router.h"
 #include "formats/image_codec.h"
 #include "formats/provider_registry.h"
+#include "formats/texture/texture_codec.h"
 #include "framework/item.h"
 #include "framework/locate_item.h"
+#include "framework/memory_stream.h"
 #include "framework/provider.h"
 #include "framework/provider_kind.h"
 #include "framework/provider_manager.h"
 #include "framework/stream.h"
+#include "image/frame.h"
 #include "image/image.h"
+#include "image/surface.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +28,7 @@
 #include <QMouseEvent>
 #include <QWheelEvent>
 
+#include <cstring>
 #include <functional>
 #include <numbers>
 #include <vector>
@@ -131,18 +136,24 @@ QByteArray Bmp24(int width, int height, const PixelFn& pixel)
     return b;
 }
 
-// 32 bits with an alpha mask (56-byte header), bottom-up.
-QByteArray Bmp32Alpha(int width, int height, const PixelFn& pixel)
+// A texture file of 32-bit pixels with alpha (0xAARRGGBB), written by the texture codec.
+QByteArray Texture32(int width, int height, const PixelFn& pixel)
 {
-    QByteArray b = BmpHeaders(width, height, 32, 3, 56, 0, u32(width * height * 4));
-    Put32(b, 0x00FF0000);
-    Put32(b, 0x0000FF00);
-    Put32(b, 0x000000FF);
-    Put32(b, 0xFF000000);
-    for (int y = height - 1; y >= 0; --y)
-        for (int x = 0; x < width; ++x)
-            Put32(b, pixel(x, y));
-    return b;
+    Image* image = new Image();
+    Surface* surface = image->AddFrame()->AddSurface();
+    EXPECT_TRUE(surface->Create(u32(width), u32(height), true));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const u32 c = pixel(x, y);
+            std::memcpy(surface->GetDC()->ScanLine(u32(y)) + 4 * x, &c, 4);
+            surface->GetAlphaDC()->ScanLine(u32(y))[x] = u8(c >> 24);
+        }
+    TextureCodec codec;
+    MemoryStream stream;
+    constexpr u32 kA8R8G8B8 = 4;
+    EXPECT_TRUE(codec.Save(image, &stream, 0xFFFFFFFF, kA8R8G8B8, 0, 1));
+    image->Release();
+    return stream.Data();
 }
 
 // 8 bits, run-length encoded (a run per row), palette entry 1 = colour.
@@ -151,9 +162,11 @@ QByteArray BmpRle8(int width, int height, u32 colour)
     QByteArray pixels;
     for (int y = 0; y < height; ++y) {
         pixels.append(char(width)).append(char(1)); // width x index 1
-        pixels.append(char(0)).append(char(0));     // end of line
+        // End of line between rows; the last row ends with the end of the bitmap (the
+        // library's reader refuses a line end that would pass the top row).
+        if (y + 1 < height) pixels.append(char(0)).append(char(0));
     }
-    pixels.append(char(0)).append(char(1)); // end of bitmap
+    pixels.append(char(0)).append(char(1));
     QByteArray b = BmpHeaders(width, height, 8, 1, 40, 256 * 4, u32(pixels.size()));
     for (u32 i = 0; i < 256; ++i)
         Put32(b, i == 1 ? colour : 0);
@@ -166,10 +179,10 @@ PixelFn Marked(u32 colour = kRed)
 {
     return [colour](int x, int y) { return x == 0 && y == 0 ? kMarker : colour; };
 }
-// Each pixel names its position: 0x00XXXYYY.
+// Each pixel names its position (x, y < 2048), and none is black.
 u32 Coded(int x, int y)
 {
-    return u32(x) << 12 | u32(y);
+    return 0x800000 | u32(x) << 12 | u32(y);
 }
 
 u32 PixelAt(const Bitmap& bitmap, int x, int y)
@@ -269,7 +282,7 @@ TEST_F(ImageViewTest, FitScalesToTheLargestSizeThatFitsAndFillsTheBandsBlack)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message()
                      << c.w << "x" << c.h << " in " << c.paneW << "x" << c.paneH);
-        Show(Bmp24(c.w, c.h, Marked(kRed)), c.paneW, c.paneH);
+        Show(Bmp24(c.w, c.h, [](int, int) { return kRed; }), c.paneW, c.paneH);
         EXPECT_TRUE(RectOnBlack(Paint(), c.dest, [](int, int) { return kRed; }));
     }
 }
@@ -324,14 +337,16 @@ TEST_F(ImageViewTest, FreeZoomCentresASmallPictureOnePixelForOne)
         {100, 50, 400, 400, 1, {150, 175, 250, 225}},
         {101, 51, 400, 400, 1, {149, 174, 250, 225}}, // odd remainders keep the picture's size
         {100, 50, 400, 400, 2, {100, 150, 300, 250}},
-        {30, 20, 400, 400, 0.5, {185, 195, 200, 205}},
+        {30, 20, 400, 400, 0.5, {192, 195, 207, 205}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " at " << c.zoom);
         view.SetZoom(c.zoom);
         Show(Bmp24(c.w, c.h, Coded), c.paneW, c.paneH);
         EXPECT_TRUE(RectOnBlack(Paint(), c.dest, [&](int x, int y) {
-            return Coded(int((x - c.dest.left) / c.zoom), int((y - c.dest.top) / c.zoom));
+            // The picture pixel under the screen pixel's centre.
+            return Coded(int((x - c.dest.left + 0.5) / c.zoom),
+                         int((y - c.dest.top + 0.5) / c.zoom));
         }));
     }
 }
@@ -501,7 +516,7 @@ TEST_F(ImageViewTest, TransparencyModesShowTheCheckerboardOrThePlainPicture)
         {3, 0x123456, 0x123456},
     };
     view.resize(64, 64);
-    view.ShowFile(Write("alpha.bmp", Bmp32Alpha(16, 16, [](int, int) { return 0x00123456u; })));
+    view.ShowFile(Write("alpha.t", Texture32(16, 16, [](int, int) { return 0x00123456u; })));
     ASSERT_TRUE(view.HasImage());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
@@ -510,7 +525,7 @@ TEST_F(ImageViewTest, TransparencyModesShowTheCheckerboardOrThePlainPicture)
         EXPECT_EQ(PixelAt(b, 24, 39), c.bottomLeft);
         EXPECT_EQ(PixelAt(b, 31, 32), c.bottomLeft);
         EXPECT_EQ(PixelAt(b, 32, 39), c.bottomRight);
-        EXPECT_EQ(PixelAt(b, 24, 24), c.bottomLeft); // the top-left square matches
+        EXPECT_EQ(PixelAt(b, 24, 24), c.bottomRight); // the square above the bottom-left one
     }
 }
 
