@@ -100,6 +100,8 @@ private:
     Layout ComputeLayout(Size client);
     void FillBands(const Layout& layout);
     void DrawPicture(const Layout& layout);
+    bool FitToDrawRange(const i64 (&corners)[3][2], Size client, Rect& source,
+                        Point (&points)[3]) const;
     void DrawBorder(const Rect& dest);
     void Present(QPainter& painter);
 
