@@ -72,8 +72,8 @@ public:
     // Owned by the caller.
     QMenu* CreateLocalMenu(QWidget* parent);
 
-    // The picture as last painted (rows bottom-up, as every bitmap); null before the first paint
-    // with an image.
+    // The picture as last painted (rows bottom-up, as every bitmap); null until a picture is
+    // painted and while nothing is shown.
     const Bitmap* GetOffscreenBitmap() const { return m_offscreen.get(); }
     // The pane's size in device pixels.
     Size GetDeviceSize() const;
