@@ -363,7 +363,7 @@ CImageView::Layout CImageView::ComputeLayout(Size client)
 void CImageView::FillBands(const Layout& layout)
 {
     for (const Rect& band : layout.bands)
-        if (!band.IsEmpty()) FillRect(*m_offscreen, band, kBlack);
+        if (!band.IsEmpty()) FillRect(*m_offscreen, UpsideDown(band), kBlack);
 }
 
 void CImageView::DrawPicture(const Layout& layout)
@@ -384,7 +384,7 @@ void CImageView::DrawPicture(const Layout& layout)
         if (m_flipHorizontal) px = 2 * cx - px;
         if (m_flipVertical) py = 2 * cy - py;
         turned[i][0] = px;
-        turned[i][1] = py;
+        turned[i][1] = i64(layout.client.cy) - py; // into the upside-down bitmap
     }
     Rect source{0, 0, m_imageSize.cx, m_imageSize.cy};
     Point points[3];
@@ -392,7 +392,7 @@ void CImageView::DrawPicture(const Layout& layout)
     // A turned picture leaves corners of its rectangle uncovered, and a picture of several
     // surfaces (or one too large to draw) may leave more: those show black.
     if (m_angle > 0.000001 || !drawable || !CoversBounds(*m_image, m_imageSize))
-        FillRect(*m_offscreen, dest, kBlack);
+        FillRect(*m_offscreen, UpsideDown(dest), kBlack);
     if (!drawable) return;
     const int mode = m_host ? m_host->GetTransparencyMode() : 0;
     if (!m_image->Draw(m_offscreen.get(), points, source, this, DrawFlags(mode)))
@@ -458,8 +458,14 @@ void CImageView::DrawBorder(const Rect& dest)
     Rect ring = dest;
     for (const Outline& outline : kBorders[size_t(type)]) {
         ring = Grow(ring, outline.grow);
-        FrameRect(*m_offscreen, ring, outline.colour);
+        FrameRect(*m_offscreen, UpsideDown(ring), outline.colour);
     }
+}
+
+Rect CImageView::UpsideDown(const Rect& rect) const
+{
+    const i64 height = m_offscreen->Height();
+    return {rect.left, Clamp32(height - rect.bottom), rect.right, Clamp32(height - rect.top)};
 }
 
 bool CImageView::RenderOffscreen()
@@ -488,14 +494,12 @@ bool CImageView::RenderOffscreen()
 void CImageView::Present(QPainter& painter)
 {
     const Bitmap& bitmap = *m_offscreen;
-    // The bitmap's memory as Qt's image, without a copy; its rows are stored bottom-up, so it
-    // is drawn turned upside down.
+    // The bitmap's memory as Qt's image, without a copy: drawn upside down into rows that are
+    // stored bottom-up, it holds the pane's rows top-down, in Qt's order.
     QImage image(bitmap.Bits(), int(bitmap.Width()), int(bitmap.Height()),
                  qsizetype(bitmap.Stride()), QImage::Format_RGB32);
     const qreal ratio = devicePixelRatio();
     image.setDevicePixelRatio(ratio);
-    painter.translate(0, bitmap.Height() / ratio);
-    painter.scale(1, -1);
     painter.drawImage(QPointF(0, 0), image);
 }
 
