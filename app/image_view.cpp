@@ -301,47 +301,43 @@ bool CImageView::MapToImagePan(i32 x, i32 y, QPoint& pan) const
 
 CImageView::Layout CImageView::ComputeLayout(Size client)
 {
+    return IsFitting() ? FitLayout(client) : FreeZoomLayout(client);
+}
+
+// The largest size that fits, keeping the proportions, centred.
+CImageView::Layout CImageView::FitLayout(Size client) const
+{
     const i32 cw = client.cx;
     const i32 ch = client.cy;
     const i64 w = m_imageSize.cx;
     const i64 h = m_imageSize.cy;
     Layout layout{client, {0, 0, cw, ch}, {}};
     Rect& dest = layout.dest;
-    if (IsFitting()) {
-        // Scale to the largest size that fits, keeping the proportions, and centre.
-        bool sideBands;
-        if (w <= h) {
-            const i32 w2 = Trunc(w * (double(ch) / h));
-            sideBands = cw - w2 >= 0;
-            if (sideBands) {
-                dest.left = (cw - w2) / 2;
-                dest.right = dest.left + w2;
-            } else {
-                const i32 h2 = Trunc(h * (double(cw) / w));
-                dest.top = (ch - h2) / 2;
-                dest.bottom = dest.top + h2;
-            }
-        } else {
-            const i32 h2 = Trunc(h * (double(cw) / w));
-            sideBands = !(ch - h2 >= 0);
-            if (!sideBands) {
-                dest.top = (ch - h2) / 2;
-                dest.bottom = dest.top + h2;
-            } else {
-                const i32 w2 = Trunc(w * (double(ch) / h));
-                dest.left = (cw - w2) / 2;
-                dest.right = dest.left + w2;
-            }
-        }
-        if (sideBands)
-            layout.bands = {Rect{0, 0, dest.left, ch}, Rect{dest.right, 0, cw, ch}};
-        else
-            layout.bands = {Rect{0, 0, cw, dest.top}, Rect{0, dest.bottom, cw, ch}};
-        return layout;
+    const i32 widthAtFullHeight = Trunc(w * (double(ch) / h));
+    const i32 heightAtFullWidth = Trunc(h * (double(cw) / w));
+    // A picture at least as tall as wide tries the full height first, a wide one the full width.
+    const bool sideBands = w <= h ? cw - widthAtFullHeight >= 0 : ch - heightAtFullWidth < 0;
+    if (sideBands) {
+        dest.left = (cw - widthAtFullHeight) / 2;
+        dest.right = dest.left + widthAtFullHeight;
+        layout.bands = {Rect{0, 0, dest.left, ch}, Rect{dest.right, 0, cw, ch}};
+    } else {
+        dest.top = (ch - heightAtFullWidth) / 2;
+        dest.bottom = dest.top + heightAtFullWidth;
+        layout.bands = {Rect{0, 0, cw, dest.top}, Rect{0, dest.bottom, cw, ch}};
     }
+    return layout;
+}
 
-    const i32 bigW = Trunc(w * m_zoom);
-    const i32 bigH = Trunc(h * m_zoom);
+// The picture at the zoom factor, moved by the pan.
+CImageView::Layout CImageView::FreeZoomLayout(Size client)
+{
+    const i32 cw = client.cx;
+    const i32 ch = client.cy;
+    Layout layout{client, {}, {}};
+    Rect& dest = layout.dest;
+    const i32 bigW = Trunc(m_imageSize.cx * m_zoom);
+    const i32 bigH = Trunc(m_imageSize.cy * m_zoom);
     dest = {m_pan.x, m_pan.y, Clamp32(i64(m_pan.x) + bigW), Clamp32(i64(m_pan.y) + bigH)};
     // A picture narrower (or less tall) than the pane is centred and cannot be panned that way.
     // It keeps its width, so that a zoom of 1 stays one pixel for one pixel.

@@ -100,6 +100,9 @@ private:
     // Painting, in the order of a paint.
     bool RenderOffscreen();
     Layout ComputeLayout(Size client);
+    Layout FitLayout(Size client) const;
+    // Also drops the pan along a side where the picture is smaller than the pane.
+    Layout FreeZoomLayout(Size client);
     void FillBands(const Layout& layout);
     void DrawPicture(const Layout& layout);
     bool FitToDrawRange(const i64 (&corners)[3][2], Size client, Rect& source,
