@@ -1,15 +1,18 @@
 #pragma once
-// Splitting pure pixel work across worker threads by rows. Each band of rows is handled by one
-// thread and must write only its own rows, so the result is the same whatever the split.
+// Splitting pure pixel work across threads by rows. Rows are handed out in contiguous chunks,
+// each handled by one thread, and the work for a chunk must write only its own rows, so the
+// result is the same whatever the split.
 
 #include "framework/types.h"
 
 #include <functional>
 
-// Calls work(first, last) for contiguous bands that together cover rows [0, rowCount), at most
-// one band per processor core; the calling thread takes the first band and waits for the rest.
-// Pictures with fewer than minUnitsPerBand units of work per band (unitsPerRow units a row)
-// stay on the calling thread. When a thread cannot be started, its band runs on the caller.
+// Calls work(first, last) for contiguous chunks that together cover rows [0, rowCount), on the
+// calling thread and up to one helper thread per further processor core; returns when every
+// chunk is done. Threads take chunks in turn, so the work never waits for a helper that the
+// system starts late. Pictures with fewer than minUnitsPerBand units of work per thread
+// (unitsPerRow units a row) stay on the calling thread, and so does everything when no helper
+// can be started.
 void ParallelRows(u32 rowCount, u64 unitsPerRow, u64 minUnitsPerBand,
                   const std::function<void(u32, u32)>& work);
 
