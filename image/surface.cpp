@@ -1,6 +1,7 @@
 #include "image/surface.h"
 
 #include "image/frame.h"
+#include "image/parallel_rows.h"
 #include "image/pixel_conversion.h"
 #include "image/raster.h"
 
@@ -9,6 +10,7 @@
 #include <bit>
 #include <cstring>
 #include <new>
+#include <vector>
 
 namespace {
 
@@ -49,22 +51,40 @@ const BlendTable& Blend()
     return *table;
 }
 
-// Nearest-neighbour resampling of packed rows.
-void Resample(const u8* from, u32 oldWidth, u32 oldHeight, u8* to, u32 newWidth, u32 newHeight,
-              u32 bytesPerPixel)
+// Nearest-neighbour resampling of packed rows. The source column of every target column is
+// worked out once, with the same single-precision arithmetic as the source row.
+template <typename Pixel>
+bool ResampleAs(const u8* from, u32 oldWidth, u32 oldHeight, u8* to, u32 newWidth, u32 newHeight)
 {
     const float scaleX = float(double(oldWidth) / double(newWidth));
     const float scaleY = float(double(oldHeight) / double(newHeight));
-    for (u32 y = 0; y < newHeight; ++y) {
-        const u32 sy = std::min(u32(float(y) * scaleY), oldHeight - 1);
-        const u8* srcRow = from + u64(sy) * oldWidth * bytesPerPixel;
-        u8* dstRow = to + u64(y) * newWidth * bytesPerPixel;
-        for (u32 x = 0; x < newWidth; ++x) {
-            const u32 sx = std::min(u32(float(x) * scaleX), oldWidth - 1);
-            std::memcpy(dstRow + u64(x) * bytesPerPixel, srcRow + u64(sx) * bytesPerPixel,
-                        bytesPerPixel);
-        }
+    std::vector<u32> columns;
+    try {
+        columns.resize(newWidth);
+    } catch (const std::bad_alloc&) {
+        return false;
     }
+    for (u32 x = 0; x < newWidth; ++x)
+        columns[x] = std::min(u32(float(x) * scaleX), oldWidth - 1);
+    ParallelRows(newHeight, newWidth, kParallelMinPixels, [&](u32 first, u32 last) {
+        const u32* column = columns.data();
+        for (u32 y = first; y < last; ++y) {
+            const u32 sy = std::min(u32(float(y) * scaleY), oldHeight - 1);
+            const u8* srcRow = from + u64(sy) * oldWidth * sizeof(Pixel);
+            u8* dstRow = to + u64(y) * newWidth * sizeof(Pixel);
+            for (u32 x = 0; x < newWidth; ++x)
+                std::memcpy(dstRow + u64(x) * sizeof(Pixel),
+                            srcRow + u64(column[x]) * sizeof(Pixel), sizeof(Pixel));
+        }
+    });
+    return true;
+}
+
+bool Resample(const u8* from, u32 oldWidth, u32 oldHeight, u8* to, u32 newWidth, u32 newHeight,
+              u32 bytesPerPixel)
+{
+    return bytesPerPixel == 4 ? ResampleAs<u32>(from, oldWidth, oldHeight, to, newWidth, newHeight)
+                              : ResampleAs<u8>(from, oldWidth, oldHeight, to, newWidth, newHeight);
 }
 
 } // namespace
@@ -213,18 +233,28 @@ bool Surface::Composite(bool inverted)
     const u8* alpha = m_alpha->Bits();
     const u8* src = m_display->Bits();
     u8* dst = composite->Bits();
-    for (u32 y = 0; y < height; ++y) {
-        const u64 rowStart = u64(y) * width;
-        for (u32 x = 0; x < width; ++x) {
-            const u64 i = rowStart + x;
+    ParallelRows(height, width, kParallelMinPixels, [&](u32 first, u32 last) {
+        for (u32 y = first; y < last; ++y) {
+            const u64 rowStart = u64(y) * width;
+            const u8* alphaRow = alpha + rowStart;
+            const u8* srcRow = src + 4 * rowStart;
+            u8* dstRow = dst + 4 * rowStart;
             // Rows count in memory order, so the pattern is anchored at the bottom-left corner.
-            const bool white = (((x >> 3) ^ (y >> 3)) & 1) != 0;
-            const auto& row = blend[white != inverted ? 1 : 0][alpha[i]];
-            dst[4 * i] = row[src[4 * i]];
-            dst[4 * i + 1] = row[src[4 * i + 1]];
-            dst[4 * i + 2] = row[src[4 * i + 2]];
+            const bool whiteRow = ((y >> 3) & 1) != 0;
+            for (u32 x0 = 0; x0 < width; x0 += 8) {
+                // Squares are 8 pixels wide: one background for the whole run.
+                const bool white = (((x0 >> 3) & 1) != 0) != whiteRow;
+                const auto& table = blend[white != inverted ? 1 : 0];
+                const u32 x1 = std::min(width, x0 + 8);
+                for (u32 x = x0; x < x1; ++x) {
+                    const auto& row = table[alphaRow[x]];
+                    dstRow[4 * x] = row[srcRow[4 * x]];
+                    dstRow[4 * x + 1] = row[srcRow[4 * x + 1]];
+                    dstRow[4 * x + 2] = row[srcRow[4 * x + 2]];
+                }
+            }
         }
-    }
+    });
     m_composite = std::move(composite);
     m_compositeInverted = inverted ? 1 : 0;
     return true;
@@ -270,12 +300,15 @@ bool Surface::MakePowerOfTwo()
         if (!alpha)
             return false;
     }
-    Resample(m_display->Bits(), oldWidth, oldHeight, display->Bits(), newWidth, newHeight, 4);
+    if (!Resample(m_display->Bits(), oldWidth, oldHeight, display->Bits(), newWidth, newHeight,
+                  4) ||
+        (alpha &&
+         !Resample(m_alpha->Bits(), oldWidth, oldHeight, alpha->Bits(), newWidth, newHeight, 1)))
+        return false;
     m_displayHeader.biWidth = i32(newWidth);
     m_displayHeader.biHeight = i32(newHeight);
     m_display = std::move(display);
     if (alpha) {
-        Resample(m_alpha->Bits(), oldWidth, oldHeight, alpha->Bits(), newWidth, newHeight, 1);
         m_alphaHeader.biWidth = i32(newWidth);
         m_alphaHeader.biHeight = i32(newHeight);
         m_alpha = std::move(alpha);
