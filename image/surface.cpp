@@ -12,6 +12,10 @@
 #include <new>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 BitmapInfoHeader HeaderFor(u32 width, u32 height, u16 bitCount)
@@ -50,6 +54,40 @@ const BlendTable& Blend()
     }();
     return *table;
 }
+
+#if defined(__SSE2__)
+// Four pixels of the blend at once, with the same single-precision operations as the table:
+// each product rounded on its own, then the sum, then truncated. The fourth bytes become 0.
+void BlendFour(const u8* src, const u8* alpha, bool white, u8* dst)
+{
+    const __m128i zero = _mm_setzero_si128();
+    i32 alphaBytes;
+    std::memcpy(&alphaBytes, alpha, 4);
+    const __m128i alphaWords =
+        _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(alphaBytes), zero), zero);
+    const __m128 a = _mm_div_ps(_mm_cvtepi32_ps(alphaWords), _mm_set1_ps(255.0f));
+    const __m128 backgroundPart =
+        _mm_mul_ps(_mm_set1_ps(white ? 255.0f : 0.0f), _mm_sub_ps(_mm_set1_ps(1.0f), a));
+    const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+    const __m128i low = _mm_unpacklo_epi8(pixels, zero);
+    const __m128i high = _mm_unpackhi_epi8(pixels, zero);
+    auto blend = [&](__m128i bytes, __m128 pixelAlpha, __m128 pixelBackground) {
+        return _mm_cvttps_epi32(
+            _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(bytes), pixelAlpha), pixelBackground));
+    };
+    const __m128i p0 = blend(_mm_unpacklo_epi16(low, zero), _mm_shuffle_ps(a, a, 0x00),
+                             _mm_shuffle_ps(backgroundPart, backgroundPart, 0x00));
+    const __m128i p1 = blend(_mm_unpackhi_epi16(low, zero), _mm_shuffle_ps(a, a, 0x55),
+                             _mm_shuffle_ps(backgroundPart, backgroundPart, 0x55));
+    const __m128i p2 = blend(_mm_unpacklo_epi16(high, zero), _mm_shuffle_ps(a, a, 0xAA),
+                             _mm_shuffle_ps(backgroundPart, backgroundPart, 0xAA));
+    const __m128i p3 = blend(_mm_unpackhi_epi16(high, zero), _mm_shuffle_ps(a, a, 0xFF),
+                             _mm_shuffle_ps(backgroundPart, backgroundPart, 0xFF));
+    const __m128i packed = _mm_packus_epi16(_mm_packs_epi32(p0, p1), _mm_packs_epi32(p2, p3));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst),
+                     _mm_and_si128(packed, _mm_set1_epi32(0x00FFFFFF)));
+}
+#endif
 
 // Nearest-neighbour resampling of packed rows. The source column of every target column is
 // worked out once, with the same single-precision arithmetic as the source row.
@@ -218,13 +256,18 @@ bool Surface::UnlockAlpha()
 
 bool Surface::Composite(bool inverted)
 {
-    m_composite.reset();
+    // A composite of the picture's size is written over in full (its fourth bytes set to 0,
+    // as in a new bitmap), which spares the system clearing a new one on every change of phase.
+    std::unique_ptr<Bitmap> composite = std::move(m_composite);
     if (!m_alpha || !m_display)
         return false;
-    std::unique_ptr<Bitmap> composite =
-        Bitmap::Create(m_display->Width(), m_display->Height(), 32);
-    if (!composite)
-        return false;
+    if (!composite || composite->Width() != m_display->Width() ||
+        composite->Height() != m_display->Height()) {
+        composite.reset();
+        composite = Bitmap::Create(m_display->Width(), m_display->Height(), 32);
+        if (!composite)
+            return false;
+    }
     m_compositeHeader = m_displayHeader;
 
     const BlendTable& blend = Blend();
@@ -246,11 +289,17 @@ bool Surface::Composite(bool inverted)
                 const bool white = (((x0 >> 3) & 1) != 0) != whiteRow;
                 const auto& table = blend[white != inverted ? 1 : 0];
                 const u32 x1 = std::min(width, x0 + 8);
-                for (u32 x = x0; x < x1; ++x) {
+                u32 x = x0;
+#if defined(__SSE2__)
+                for (; x + 4 <= x1; x += 4)
+                    BlendFour(srcRow + 4 * x, alphaRow + x, white != inverted, dstRow + 4 * x);
+#endif
+                for (; x < x1; ++x) {
                     const auto& row = table[alphaRow[x]];
                     dstRow[4 * x] = row[srcRow[4 * x]];
                     dstRow[4 * x + 1] = row[srcRow[4 * x + 1]];
                     dstRow[4 * x + 2] = row[srcRow[4 * x + 2]];
+                    dstRow[4 * x + 3] = 0;
                 }
             }
         }

@@ -247,6 +247,9 @@ TEST(SurfaceTest, LargePicturesFollowTheArithmeticWhateverTheSplit)
         SCOPED_TRACE(threads);
         SetParallelRowsLimit(threads);
         for (bool inverted : {false, true}) {
+            // A composite that is built again is written over in full.
+            if (Bitmap* previous = surface.GetCompositeDC())
+                std::memset(previous->Bits(), 0xAB, previous->ByteCount());
             ASSERT_TRUE(surface.Composite(inverted));
             const u8* out = surface.GetCompositeDC()->Bits();
             for (u32 y = 0; y < height; ++y) {
