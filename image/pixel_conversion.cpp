@@ -270,6 +270,8 @@ void IndexedToDisplay(const Conversion& cv)
         lut[i] = ((colour & 0xFF) << 16) | (colour & 0xFF00) | ((colour >> 16) & 0xFF);
     }
     const u32 indexMask = entries - 1;
+    const bool allKnown =
+        std::all_of(known.begin(), known.begin() + entries, [](bool k) { return k; });
     RunRows(cv, 4, [&](u32 first, u32 last) {
         for (u32 r = first; r < last; ++r) {
             const Position s = cv.SrcRow(r);
@@ -277,6 +279,14 @@ void IndexedToDisplay(const Conversion& cv)
             const u64 n = cv.RowFit(s, d);
             const u8* sRow = cv.srcBits + s.byte;
             u8* dRow = cv.dstBits + d.byte;
+            if (bpp == 8 && allKnown) {
+                // Every index has a colour: no row ends early.
+                for (u64 c = 0; c < n; ++c) {
+                    u8* out = dRow + 4 * c;
+                    Store32(out, (Load32(out) & 0xFF000000u) | lut[sRow[c]]);
+                }
+                continue;
+            }
             for (u64 c = 0; c < n; ++c) {
                 u32 index;
                 if (bpp == 8) {
