@@ -12,8 +12,7 @@ u32 SpannedBytes(u64 bitOffset, u32 count)
 
 u32 LowestSetBit(u32 value)
 {
-    if (value == 0)
-        return 0;
+    if (value == 0) return 0;
     u32 index = 0;
     while ((value & 1) == 0 && index < 32) {
         value >>= 1;
@@ -24,11 +23,9 @@ u32 LowestSetBit(u32 value)
 
 u32 ReadBits(const void* base, u64 bitOffset, u32 count)
 {
-    if (count == 0)
-        return 0;
+    if (count == 0) return 0;
     const u32 spanned = SpannedBytes(bitOffset, count);
-    if (spanned > 4)
-        return 0xFFFFFFFFu;
+    if (spanned > 4) return 0xFFFFFFFFu;
     const u8* bytes = static_cast<const u8*>(base) + bitOffset / 8;
     u64 word = 0;
     for (u32 i = 0; i < spanned; ++i)
@@ -38,11 +35,9 @@ u32 ReadBits(const void* base, u64 bitOffset, u32 count)
 
 i32 WriteBits(void* base, u64 bitOffset, u32 count, u32 value)
 {
-    if (count == 0)
-        return 0;
+    if (count == 0) return 0;
     const u32 spanned = SpannedBytes(bitOffset, count);
-    if (spanned > 4)
-        return -1;
+    if (spanned > 4) return -1;
     u8* bytes = static_cast<u8*>(base) + bitOffset / 8;
     u64 word = 0;
     for (u32 i = 0; i < spanned; ++i)
@@ -53,4 +48,29 @@ i32 WriteBits(void* base, u64 bitOffset, u32 count, u32 value)
     for (u32 i = 0; i < spanned; ++i)
         bytes[i] = u8(word >> (8 * i));
     return 0;
+}
+
+u32 ReadSubBytePixel(const void* base, u32 bitInByte, u32 bitsPerPixel)
+{
+    if (bitsPerPixel == 0 || bitsPerPixel > 7 || bitInByte > 7) return 0;
+    const u8* bytes = static_cast<const u8*>(base);
+    // The pixel's bits counted from the top of a two-byte window.
+    const u32 end = bitInByte + bitsPerPixel;
+    u32 window = u32(bytes[0]) << 8;
+    if (end > 8) window |= bytes[1];
+    return (window >> (16 - end)) & ((1u << bitsPerPixel) - 1);
+}
+
+void WriteSubBytePixel(void* base, u32 bitInByte, u32 bitsPerPixel, u32 value)
+{
+    if (bitsPerPixel == 0 || bitsPerPixel > 7 || bitInByte > 7) return;
+    u8* bytes = static_cast<u8*>(base);
+    const u32 end = bitInByte + bitsPerPixel;
+    const u32 shift = 16 - end;
+    const u32 mask = ((1u << bitsPerPixel) - 1) << shift;
+    u32 window = u32(bytes[0]) << 8;
+    if (end > 8) window |= bytes[1];
+    window = (window & ~mask) | ((value << shift) & mask);
+    bytes[0] = u8(window >> 8);
+    if (end > 8) bytes[1] = u8(window);
 }

@@ -16,8 +16,19 @@ u32 ReadBits(const void* base, u64 bitOffset, u32 count);
 i32 WriteBits(void* base, u64 bitOffset, u32 count, u32 value);
 
 // Where a pixel starting at bitInByte (0..7) really lies: pixels narrower than a byte fill it
-// from the most significant bits down.
+// from the most significant bits down. Only meaningful for a pixel that ends inside its byte;
+// pixels of 3, 5, 6 or 7 bits that run on into the next byte go through ReadSubBytePixel.
 inline u32 BitPosition(u32 bitInByte, u32 bitsPerPixel)
 {
     return bitsPerPixel >= 8 ? bitInByte : 8 - bitsPerPixel - bitInByte;
 }
+
+// The pixel of 1 to 7 bits that starts bitInByte (0..7) bits below the top of the byte at base.
+// Bits run from the most significant down, and a pixel that does not end inside its byte goes on
+// at the top of the next one. Reads only the one or two bytes the pixel covers; 0 for a width
+// or position outside those ranges.
+u32 ReadSubBytePixel(const void* base, u32 bitInByte, u32 bitsPerPixel);
+
+// Replaces such a pixel with the low bits of value, keeping every other bit of the bytes it
+// covers.
+void WriteSubBytePixel(void* base, u32 bitInByte, u32 bitsPerPixel, u32 value);

@@ -54,8 +54,9 @@ public:
     const u8* ScanLine(u32 y) const { return m_bits + u64(m_height - 1 - y) * Stride(); }
 
 private:
-    Bitmap(u32 width, u32 height, u32 bytesPerPixel, u8* bits)
-        : m_width(width), m_height(height), m_bytesPerPixel(bytesPerPixel), m_bits(bits)
+    Bitmap(u32 width, u32 height, u32 bytesPerPixel, u8* bits, u64 mappedBytes)
+        : m_width(width), m_height(height), m_bytesPerPixel(bytesPerPixel), m_bits(bits),
+          m_mappedBytes(mappedBytes)
     {
     }
 
@@ -63,4 +64,5 @@ private:
     u32 m_height;
     u32 m_bytesPerPixel;
     u8* m_bits;
+    u64 m_mappedBytes; // 0: the bits come from calloc
 };

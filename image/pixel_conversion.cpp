@@ -1,10 +1,17 @@
 #include "image/pixel_conversion.h"
 
 #include "image/bit_field.h"
+#include "image/parallel_rows.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <new>
+#include <vector>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -167,7 +174,9 @@ void ConvertGeneric(const Conversion& cv)
             u32 bits[4];
             const u8* sBase = cv.srcBits + s.byte;
             if (cv.srcPalette) {
-                const u32 index = ReadBits(sBase, BitPosition(s.bit, sStorage), sStorage);
+                const u32 index = sStorage < 8
+                                      ? ReadSubBytePixel(sBase, s.bit, sStorage)
+                                      : ReadBits(sBase, BitPosition(s.bit, sStorage), sStorage);
                 if (i64(index) != lastIndex) {
                     if (!cv.srcPalette->GetEntry(index, &colour))
                         break;
@@ -176,6 +185,13 @@ void ConvertGeneric(const Conversion& cv)
                 for (int k = 0; k < 4; ++k) {
                     value[k] = (colour >> (8 * k)) & 0xFF;
                     bits[k] = 8;
+                }
+            } else if (sStorage < 8) {
+                // The fields lie inside the pixel (Layout), so they come out of its value.
+                const u32 pixel = ReadSubBytePixel(sBase, s.bit, sStorage);
+                for (int k = 0; k < 4; ++k) {
+                    bits[k] = cv.src.fields[k].bits;
+                    value[k] = (pixel >> cv.src.fields[k].shift) & ((1u << bits[k]) - 1);
                 }
             } else {
                 const u64 at = BitPosition(s.bit, sStorage);
@@ -192,7 +208,21 @@ void ConvertGeneric(const Conversion& cv)
                 const i32 index = cv.dstPalette->FindNearestColor(0, packed);
                 if (index < 0)
                     break;
-                WriteBits(dBase, BitPosition(d.bit, dStorage), dStorage, u32(index));
+                if (dStorage < 8)
+                    WriteSubBytePixel(dBase, d.bit, dStorage, u32(index));
+                else
+                    WriteBits(dBase, BitPosition(d.bit, dStorage), dStorage, u32(index));
+            } else if (dStorage < 8) {
+                u32 pixel = ReadSubBytePixel(dBase, d.bit, dStorage);
+                for (int k = 0; k < 4; ++k) {
+                    const Field f = cv.dst.fields[k];
+                    if (f.bits == 0)
+                        continue;
+                    const u32 mask = ((1u << f.bits) - 1) << f.shift;
+                    pixel = (pixel & ~mask) |
+                            ((ScaleChannel(value[k], bits[k], f.bits) << f.shift) & mask);
+                }
+                WriteSubBytePixel(dBase, d.bit, dStorage, pixel);
             } else {
                 const u64 at = BitPosition(d.bit, dStorage);
                 for (int k = 0; k < 4; ++k) {
@@ -208,6 +238,25 @@ void ConvertGeneric(const Conversion& cv)
     }
 }
 
+// Runs a fast route over the rows, split across threads when the rows are independent: every
+// destination row apart from the others and from the source.
+template <typename RowRange>
+void RunRows(const Conversion& cv, u32 dstBytesPerPixel, const RowRange& rows)
+{
+    const u8* dstBegin = cv.dstBits;
+    const u8* dstEnd = cv.dstBits + cv.dstSize;
+    const u8* srcBegin = cv.srcBits;
+    const u8* srcEnd = cv.srcBits + cv.srcSize;
+    const bool separate = u64(cv.dstPitch) >= u64(cv.width) * dstBytesPerPixel &&
+                          (dstEnd <= srcBegin || srcEnd <= dstBegin);
+    if (!separate) {
+        rows(0, cv.height);
+        return;
+    }
+    ParallelRows(cv.height, cv.width, kParallelMinPixels,
+                 [&rows](u32 first, u32 last) { rows(first, last); });
+}
+
 // Indexed 1, 2, 4 or 8-bit source into the display layout.
 void IndexedToDisplay(const Conversion& cv)
 {
@@ -221,26 +270,38 @@ void IndexedToDisplay(const Conversion& cv)
         lut[i] = ((colour & 0xFF) << 16) | (colour & 0xFF00) | ((colour >> 16) & 0xFF);
     }
     const u32 indexMask = entries - 1;
-    for (u32 r = 0; r < cv.height; ++r) {
-        const Position s = cv.SrcRow(r);
-        const Position d = cv.DstRow(r);
-        const u64 n = cv.RowFit(s, d);
-        const u8* sRow = cv.srcBits + s.byte;
-        u8* dRow = cv.dstBits + d.byte;
-        for (u64 c = 0; c < n; ++c) {
-            u32 index;
-            if (bpp == 8) {
-                index = sRow[c];
-            } else {
-                const u64 p = s.bit + c * bpp;
-                index = (sRow[p / 8] >> (8 - bpp - p % 8)) & indexMask;
+    const bool allKnown =
+        std::all_of(known.begin(), known.begin() + entries, [](bool k) { return k; });
+    RunRows(cv, 4, [&](u32 first, u32 last) {
+        for (u32 r = first; r < last; ++r) {
+            const Position s = cv.SrcRow(r);
+            const Position d = cv.DstRow(r);
+            const u64 n = cv.RowFit(s, d);
+            const u8* sRow = cv.srcBits + s.byte;
+            u8* dRow = cv.dstBits + d.byte;
+            if (bpp == 8 && allKnown) {
+                // Every index has a colour: no row ends early.
+                for (u64 c = 0; c < n; ++c) {
+                    u8* out = dRow + 4 * c;
+                    Store32(out, (Load32(out) & 0xFF000000u) | lut[sRow[c]]);
+                }
+                continue;
             }
-            if (!known[index])
-                break;
-            u8* out = dRow + 4 * c;
-            Store32(out, (Load32(out) & 0xFF000000u) | lut[index]);
+            for (u64 c = 0; c < n; ++c) {
+                u32 index;
+                if (bpp == 8) {
+                    index = sRow[c];
+                } else {
+                    const u64 p = s.bit + c * bpp;
+                    index = (sRow[p / 8] >> (8 - bpp - p % 8)) & indexMask;
+                }
+                if (!known[index])
+                    break;
+                u8* out = dRow + 4 * c;
+                Store32(out, (Load32(out) & 0xFF000000u) | lut[index]);
+            }
         }
-    }
+    });
 }
 
 // Packed 16, 24 or 32-bit source of any channel layout into the display layout.
@@ -250,55 +311,108 @@ void PackedToDisplay(const Conversion& cv)
     const ChannelTo8 red(cv.src.fields[0]);
     const ChannelTo8 green(cv.src.fields[1]);
     const ChannelTo8 blue(cv.src.fields[2]);
-    for (u32 r = 0; r < cv.height; ++r) {
-        const Position s = cv.SrcRow(r);
-        const Position d = cv.DstRow(r);
-        const u64 n = cv.RowFit(s, d);
-        const u8* sRow = cv.srcBits + s.byte;
-        u8* dRow = cv.dstBits + d.byte;
-        for (u64 c = 0; c < n; ++c) {
-            const u32 word = Load(sRow + Bytes * c, Bytes);
-            u8* out = dRow + 4 * c;
-            Store32(out, (Load32(out) & 0xFF000000u) | red(word) << 16 | green(word) << 8 |
-                             blue(word));
+    auto colour = [&](u32 word) { return red(word) << 16 | green(word) << 8 | blue(word); };
+    // Large 16-bit pictures look every pixel word up in a table of all 65536 words.
+    std::vector<u32> table;
+    if (Bytes == 2 && u64(cv.width) * cv.height >= kParallelMinPixels) {
+        try {
+            table.resize(65536);
+            for (u32 word = 0; word < 65536; ++word)
+                table[word] = colour(word);
+        } catch (const std::bad_alloc&) {
+            table.clear();
         }
     }
+    RunRows(cv, 4, [&](u32 first, u32 last) {
+        for (u32 r = first; r < last; ++r) {
+            const Position s = cv.SrcRow(r);
+            const Position d = cv.DstRow(r);
+            const u64 n = cv.RowFit(s, d);
+            const u8* sRow = cv.srcBits + s.byte;
+            u8* dRow = cv.dstBits + d.byte;
+            if (!table.empty()) {
+                const u32* lut = table.data();
+                for (u64 c = 0; c < n; ++c) {
+                    u8* out = dRow + 4 * c;
+                    Store32(out, (Load32(out) & 0xFF000000u) | lut[Load(sRow + 2 * c, 2)]);
+                }
+                continue;
+            }
+            for (u64 c = 0; c < n; ++c) {
+                u8* out = dRow + 4 * c;
+                Store32(out, (Load32(out) & 0xFF000000u) | colour(Load(sRow + Bytes * c, Bytes)));
+            }
+        }
+    });
 }
+
+#if defined(__x86_64__)
+// Four pixels at a time: twelve source bytes spread into four display words whose fourth bytes
+// stay. Each sixteen-byte load reaches four bytes beyond its pixels, so it stops six pixels
+// before the end. Returns the pixels done.
+__attribute__((target("ssse3"))) u64 Bgr24ToDisplayWide(const u8* sRow, u8* dRow, u64 n)
+{
+    const __m128i spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    const __m128i kept = _mm_set1_epi32(i32(0xFF000000u));
+    u64 c = 0;
+    for (; c + 6 <= n; c += 4) {
+        const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sRow + 3 * c));
+        __m128i* out = reinterpret_cast<__m128i*>(dRow + 4 * c);
+        const __m128i old = _mm_loadu_si128(out);
+        _mm_storeu_si128(out, _mm_or_si128(_mm_and_si128(old, kept), _mm_shuffle_epi8(in, spread)));
+    }
+    return c;
+}
+
+bool HasSsse3()
+{
+    static const bool has = __builtin_cpu_supports("ssse3");
+    return has;
+}
+#endif
 
 // 8-bit blue, green, red in bytes 0 to 2 of a 24 or 32-bit source: the colour bytes are copied
 // and the display pixel's fourth byte stays.
 void Bgr24ToDisplay(const Conversion& cv)
 {
-    for (u32 r = 0; r < cv.height; ++r) {
-        const Position s = cv.SrcRow(r);
-        const Position d = cv.DstRow(r);
-        const u64 n = cv.RowFit(s, d);
-        const u8* sRow = cv.srcBits + s.byte;
-        u8* dRow = cv.dstBits + d.byte;
-        u64 c = 0;
-        // A four-byte load reads one byte past the pixel, so the last pixel goes byte-wise.
-        for (; c + 1 < n; ++c) {
-            u8* out = dRow + 4 * c;
-            Store32(out, (Load32(out) & 0xFF000000u) | (Load32(sRow + 3 * c) & 0xFFFFFFu));
+    RunRows(cv, 4, [&](u32 first, u32 last) {
+        for (u32 r = first; r < last; ++r) {
+            const Position s = cv.SrcRow(r);
+            const Position d = cv.DstRow(r);
+            const u64 n = cv.RowFit(s, d);
+            const u8* sRow = cv.srcBits + s.byte;
+            u8* dRow = cv.dstBits + d.byte;
+            u64 c = 0;
+#if defined(__x86_64__)
+            if (HasSsse3())
+                c = Bgr24ToDisplayWide(sRow, dRow, n);
+#endif
+            // A four-byte load reads one byte past the pixel, so the last pixel goes byte-wise.
+            for (; c + 1 < n; ++c) {
+                u8* out = dRow + 4 * c;
+                Store32(out, (Load32(out) & 0xFF000000u) | (Load32(sRow + 3 * c) & 0xFFFFFFu));
+            }
+            for (; c < n; ++c)
+                std::memcpy(dRow + 4 * c, sRow + 3 * c, 3);
         }
-        for (; c < n; ++c)
-            std::memcpy(dRow + 4 * c, sRow + 3 * c, 3);
-    }
+    });
 }
 
 void Bgrx32ToDisplay(const Conversion& cv)
 {
-    for (u32 r = 0; r < cv.height; ++r) {
-        const Position s = cv.SrcRow(r);
-        const Position d = cv.DstRow(r);
-        const u64 n = cv.RowFit(s, d);
-        const u8* sRow = cv.srcBits + s.byte;
-        u8* dRow = cv.dstBits + d.byte;
-        for (u64 c = 0; c < n; ++c) {
-            u8* out = dRow + 4 * c;
-            Store32(out, (Load32(out) & 0xFF000000u) | (Load32(sRow + 4 * c) & 0xFFFFFFu));
+    RunRows(cv, 4, [&](u32 first, u32 last) {
+        for (u32 r = first; r < last; ++r) {
+            const Position s = cv.SrcRow(r);
+            const Position d = cv.DstRow(r);
+            const u64 n = cv.RowFit(s, d);
+            const u8* sRow = cv.srcBits + s.byte;
+            u8* dRow = cv.dstBits + d.byte;
+            for (u64 c = 0; c < n; ++c) {
+                u8* out = dRow + 4 * c;
+                Store32(out, (Load32(out) & 0xFF000000u) | (Load32(sRow + 4 * c) & 0xFFFFFFu));
+            }
         }
-    }
+    });
 }
 
 // Packed 16, 24 or 32-bit source into the 8-bit alpha plane.
@@ -307,20 +421,22 @@ void PackedToAlpha(const Conversion& cv)
 {
     const ChannelTo8 alpha(cv.src.fields[3]);
     const bool topByte = Bytes == 4 && alpha.shift == 24 && alpha.bits == 8;
-    for (u32 r = 0; r < cv.height; ++r) {
-        const Position s = cv.SrcRow(r);
-        const Position d = cv.DstRow(r);
-        const u64 n = cv.RowFit(s, d);
-        const u8* sRow = cv.srcBits + s.byte;
-        u8* dRow = cv.dstBits + d.byte;
-        if (topByte) {
-            for (u64 c = 0; c < n; ++c)
-                dRow[c] = sRow[4 * c + 3];
-        } else {
-            for (u64 c = 0; c < n; ++c)
-                dRow[c] = u8(alpha(Load(sRow + Bytes * c, Bytes)));
+    RunRows(cv, 1, [&](u32 first, u32 last) {
+        for (u32 r = first; r < last; ++r) {
+            const Position s = cv.SrcRow(r);
+            const Position d = cv.DstRow(r);
+            const u64 n = cv.RowFit(s, d);
+            const u8* sRow = cv.srcBits + s.byte;
+            u8* dRow = cv.dstBits + d.byte;
+            if (topByte) {
+                for (u64 c = 0; c < n; ++c)
+                    dRow[c] = sRow[4 * c + 3];
+            } else {
+                for (u64 c = 0; c < n; ++c)
+                    dRow[c] = u8(alpha(Load(sRow + Bytes * c, Bytes)));
+            }
         }
-    }
+    });
 }
 
 template <template <u32> class Routine>
@@ -368,8 +484,8 @@ bool TryFastPath(const Conversion& cv)
             return true;
         }
         const auto& f = cv.src.fields;
-        const bool bgr = f[0].shift == 16 && f[0].bits == 8 && f[1].shift == 8 &&
-                         f[1].bits == 8 && f[2].shift == 0 && f[2].bits == 8;
+        const bool bgr = f[0].shift == 16 && f[0].bits == 8 && f[1].shift == 8 && f[1].bits == 8 &&
+                         f[2].shift == 0 && f[2].bits == 8;
         if (bgr && cv.src.storage == 24) {
             Bgr24ToDisplay(cv);
             return true;

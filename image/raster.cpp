@@ -1,5 +1,7 @@
 #include "image/raster.h"
 
+#include "image/parallel_rows.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -117,10 +119,35 @@ u32* TargetRow(Bitmap& target, i64 y)
     return reinterpret_cast<u32*>(target.ScanLine(u32(y)));
 }
 
-const u32* SourceRow(const Bitmap& source, i64 y)
+// Source rows by their top-down index, without the bottom-up arithmetic of each ScanLine call.
+struct SourceRows
 {
-    return reinterpret_cast<const u32*>(source.ScanLine(u32(y)));
+    const u8* top; // row 0
+    i64 step;      // bytes from one row to the next one down
+
+    explicit SourceRows(const Bitmap& source) : top(source.ScanLine(0)), step(-i64(source.Stride()))
+    {
+    }
+    const u32* Row(i64 y) const { return reinterpret_cast<const u32*>(top + y * step); }
+};
+
+// Target rows [first, last) split across threads; each row costs about pixelsPerRow pixels.
+template <typename RowRange>
+void ForRows(i64 first, i64 last, i64 pixelsPerRow, const RowRange& rows)
+{
+    ParallelRows(u32(last - first), u64(std::max<i64>(pixelsPerRow, 1)), kParallelMinPixels,
+                 [&](u32 a, u32 b) { rows(first + a, first + b); });
 }
+
+// A quarter turn reads down source columns. It is drawn in tiles of kTurnRows target rows by
+// kTurnColumns target columns: the tile reads a short run of each of a few source rows, few
+// enough that rows a power-of-two pitch apart do not evict each other's lines from the cache.
+constexpr i64 kTurnRows = 64;
+constexpr i64 kTurnColumns = 8;
+// Other mappings are drawn in bands of kBandRows rows, each band in tiles of kBandColumns
+// columns whose source lines are requested before they are copied.
+constexpr i64 kBandRows = 16;
+constexpr i64 kBandColumns = 64;
 
 } // namespace
 
@@ -176,6 +203,7 @@ bool PlgBlt(Bitmap& target, const Point destination[3], const Bitmap& source,
         return true;
     const i128 su = m.StepU();
     const i128 sv = m.StepV();
+    const SourceRows rows(source);
 
     try {
         if (m.ay == 0 && m.bx == 0) {
@@ -192,63 +220,145 @@ bool PlgBlt(Bitmap& target, const Point destination[3], const Bitmap& source,
             }
             const bool contiguous = columns.back() - columns.front() == last - first - 1 &&
                                     col.stepQ == 1 && col.stepRem == 0;
-            for (i64 y = yFirst; y < yLast; ++y) {
-                const i128 v = m.V(0, y);
-                if (v < vMin || v >= vMax)
-                    continue;
-                const u32* src = SourceRow(source, sy + i64(FloorDiv(v, m.den)));
-                u32* dst = TargetRow(target, y) + first;
-                if (contiguous) {
-                    std::memcpy(dst, src + columns.front(), columns.size() * 4);
-                } else {
-                    for (size_t i = 0; i < columns.size(); ++i)
-                        dst[i] = src[columns[i]];
+            ForRows(yFirst, yLast, last - first, [&](i64 yBegin, i64 yEnd) {
+                const i32* table = columns.data();
+                const size_t count = columns.size();
+                for (i64 y = yBegin; y < yEnd; ++y) {
+                    const i128 v = m.V(0, y);
+                    if (v < vMin || v >= vMax)
+                        continue;
+                    const u32* src = rows.Row(sy + i64(FloorDiv(v, m.den)));
+                    u32* dst = TargetRow(target, y) + first;
+                    if (contiguous) {
+                        std::memcpy(dst, src + table[0], count * 4);
+                    } else {
+                        for (size_t i = 0; i < count; ++i)
+                            dst[i] = src[table[i]];
+                    }
                 }
-            }
+            });
             return true;
         }
         if (m.ax == 0 && m.by == 0) {
-            // Quarter turns: the column depends on Y only, the row on X.
+            // Quarter turns: the source row depends on X only, the column on Y.
             i64 first = xFirst, last = xLast;
             Span(m.V(0, 0), sv, vMin, vMax, width, first, last);
             if (first >= last)
                 return true;
-            std::vector<const u32*> rows(size_t(last - first));
+            std::vector<const u32*> sourceRows(size_t(last - first));
             Stepper row(m.V(first, 0), sv, m.den);
-            for (auto& r : rows) {
-                r = SourceRow(source, sy + row.q);
+            for (auto& r : sourceRows) {
+                r = rows.Row(sy + row.q);
                 row.Next();
             }
-            for (i64 y = yFirst; y < yLast; ++y) {
-                const i128 u = m.U(0, y);
-                if (u < uMin || u >= uMax)
-                    continue;
-                const i64 column = sx + i64(FloorDiv(u, m.den));
-                u32* dst = TargetRow(target, y) + first;
-                for (size_t i = 0; i < rows.size(); ++i)
-                    dst[i] = rows[i][column];
-            }
+            ForRows(yFirst, yLast, last - first, [&](i64 yBegin, i64 yEnd) {
+                const u32* const* from = sourceRows.data();
+                const i64 count = i64(sourceRows.size());
+                for (i64 band = yBegin; band < yEnd; band += kTurnRows) {
+                    // The band's rows and their source columns; -1 for rows outside the picture.
+                    const i64 bandEnd = std::min(yEnd, band + kTurnRows);
+                    i64 column[kTurnRows];
+                    u32* dst[kTurnRows];
+                    for (i64 y = band; y < bandEnd; ++y) {
+                        const i128 u = m.U(0, y);
+                        column[y - band] =
+                            u < uMin || u >= uMax ? -1 : sx + i64(FloorDiv(u, m.den));
+                        dst[y - band] = TargetRow(target, y) + first;
+                    }
+                    for (i64 i0 = 0; i0 < count; i0 += kTurnColumns) {
+                        const i64 i1 = std::min(count, i0 + kTurnColumns);
+                        for (i64 k = 0; k < bandEnd - band; ++k) {
+                            const i64 c = column[k];
+                            if (c < 0)
+                                continue;
+                            u32* out = dst[k];
+                            for (i64 i = i0; i < i1; ++i)
+                                out[i] = from[i][c];
+                        }
+                    }
+                }
+            });
             return true;
         }
     } catch (const std::bad_alloc&) {
         // Fall through to the general route, which needs no tables.
     }
 
-    for (i64 y = yFirst; y < yLast; ++y) {
-        i64 first = xFirst, last = xLast;
-        Span(m.U(0, y), su, uMin, uMax, width, first, last);
-        Span(m.V(0, y), sv, vMin, vMax, width, first, last);
-        if (first >= last)
-            continue;
-        Stepper col(m.U(first, y), su, m.den);
-        Stepper row(m.V(first, y), sv, m.den);
-        u32* dst = TargetRow(target, y);
-        for (i64 x = first; x < last; ++x) {
-            dst[x] = SourceRow(source, sy + row.q)[sx + col.q];
-            col.Next();
-            row.Next();
+    // Any other mapping: each row's span is exact, and both quotients step exactly along it,
+    // the remainders carrying without branches. Rows go in bands that are drawn in column
+    // tiles, every row of the band carrying its position from one tile to the next, so that
+    // neighbouring rows read neighbouring source lines while those are still cached.
+    ForRows(yFirst, yLast, xLast - xFirst, [&](i64 yBegin, i64 yEnd) {
+        struct RowState
+        {
+            i64 x, last; // the next pixel and the span's end
+            i64 cq, cr;  // source column and its remainder
+            i64 rq, rr;  // source row and its remainder
+            u32* dst;
+        };
+        RowState state[kBandRows];
+        const i64 den = m.den;
+        const Stepper unit(0, su, den); // the exact steps
+        const Stepper rowUnit(0, sv, den);
+        const i64 cStepQ = unit.stepQ, cStepR = unit.stepRem;
+        const i64 rStepQ = rowUnit.stepQ, rStepR = rowUnit.stepRem;
+        for (i64 band = yBegin; band < yEnd; band += kBandRows) {
+            const i64 bandEnd = std::min(yEnd, band + kBandRows);
+            i64 rowCount = 0;
+            i64 spanFirst = xLast, spanLast = xFirst;
+            for (i64 y = band; y < bandEnd; ++y) {
+                i64 first = xFirst, last = xLast;
+                Span(m.U(0, y), su, uMin, uMax, width, first, last);
+                Span(m.V(0, y), sv, vMin, vMax, width, first, last);
+                if (first >= last)
+                    continue;
+                const Stepper col(m.U(first, y), su, den);
+                const Stepper row(m.V(first, y), sv, den);
+                state[rowCount++] = {first,      last,    sx + col.q,          col.rem,
+                                     sy + row.q, row.rem, TargetRow(target, y)};
+                spanFirst = std::min(spanFirst, first);
+                spanLast = std::max(spanLast, last);
+            }
+            for (i64 tile = spanFirst; tile < spanLast; tile += kBandColumns) {
+                const i64 tileEnd = std::min(spanLast, tile + kBandColumns);
+                // First the tile's source addresses, each line requested as soon as it is
+                // known; then the copy, which finds most lines arrived.
+                const u32* from[kBandRows][kBandColumns];
+                i64 begin[kBandRows], end[kBandRows];
+                for (i64 k = 0; k < rowCount; ++k) {
+                    RowState& r = state[k];
+                    begin[k] = r.x;
+                    end[k] = std::max(r.x, std::min(r.last, tileEnd));
+                    i64 cq = r.cq, cr = r.cr, rq = r.rq, rr = r.rr;
+                    const u32** out = from[k];
+                    for (i64 x = r.x; x < end[k]; ++x) {
+                        const u32* p = rows.Row(rq) + cq;
+                        __builtin_prefetch(p);
+                        out[x - tile] = p;
+                        cr += cStepR;
+                        const i64 cc = cr >= den;
+                        cr -= den & -cc;
+                        cq += cStepQ + cc;
+                        rr += rStepR;
+                        const i64 rc = rr >= den;
+                        rr -= den & -rc;
+                        rq += rStepQ + rc;
+                    }
+                    r.x = end[k];
+                    r.cq = cq;
+                    r.cr = cr;
+                    r.rq = rq;
+                    r.rr = rr;
+                }
+                for (i64 k = 0; k < rowCount; ++k) {
+                    u32* dst = state[k].dst;
+                    const u32* const* in = from[k];
+                    for (i64 x = begin[k]; x < end[k]; ++x)
+                        dst[x] = *in[x - tile];
+                }
+            }
         }
-    }
+    });
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "image/surface.h"
 
 #include "image/frame.h"
+#include "image/parallel_rows.h"
 #include "image/pixel_conversion.h"
 #include "image/raster.h"
 
@@ -9,6 +10,11 @@
 #include <bit>
 #include <cstring>
 #include <new>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -49,22 +55,74 @@ const BlendTable& Blend()
     return *table;
 }
 
-// Nearest-neighbour resampling of packed rows.
-void Resample(const u8* from, u32 oldWidth, u32 oldHeight, u8* to, u32 newWidth, u32 newHeight,
-              u32 bytesPerPixel)
+#if defined(__SSE2__)
+// Four pixels of the blend at once, with the same single-precision operations as the table:
+// each product rounded on its own, then the sum, then truncated. The fourth bytes become 0.
+void BlendFour(const u8* src, const u8* alpha, bool white, u8* dst)
+{
+    const __m128i zero = _mm_setzero_si128();
+    i32 alphaBytes;
+    std::memcpy(&alphaBytes, alpha, 4);
+    const __m128i alphaWords =
+        _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(alphaBytes), zero), zero);
+    const __m128 a = _mm_div_ps(_mm_cvtepi32_ps(alphaWords), _mm_set1_ps(255.0f));
+    const __m128 backgroundPart =
+        _mm_mul_ps(_mm_set1_ps(white ? 255.0f : 0.0f), _mm_sub_ps(_mm_set1_ps(1.0f), a));
+    const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+    const __m128i low = _mm_unpacklo_epi8(pixels, zero);
+    const __m128i high = _mm_unpackhi_epi8(pixels, zero);
+    auto blend = [&](__m128i bytes, __m128 pixelAlpha, __m128 pixelBackground) {
+        return _mm_cvttps_epi32(
+            _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(bytes), pixelAlpha), pixelBackground));
+    };
+    const __m128i p0 = blend(_mm_unpacklo_epi16(low, zero), _mm_shuffle_ps(a, a, 0x00),
+                             _mm_shuffle_ps(backgroundPart, backgroundPart, 0x00));
+    const __m128i p1 = blend(_mm_unpackhi_epi16(low, zero), _mm_shuffle_ps(a, a, 0x55),
+                             _mm_shuffle_ps(backgroundPart, backgroundPart, 0x55));
+    const __m128i p2 = blend(_mm_unpacklo_epi16(high, zero), _mm_shuffle_ps(a, a, 0xAA),
+                             _mm_shuffle_ps(backgroundPart, backgroundPart, 0xAA));
+    const __m128i p3 = blend(_mm_unpackhi_epi16(high, zero), _mm_shuffle_ps(a, a, 0xFF),
+                             _mm_shuffle_ps(backgroundPart, backgroundPart, 0xFF));
+    const __m128i packed = _mm_packus_epi16(_mm_packs_epi32(p0, p1), _mm_packs_epi32(p2, p3));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst),
+                     _mm_and_si128(packed, _mm_set1_epi32(0x00FFFFFF)));
+}
+#endif
+
+// Nearest-neighbour resampling of packed rows. The source column of every target column is
+// worked out once, with the same single-precision arithmetic as the source row.
+template <typename Pixel>
+bool ResampleAs(const u8* from, u32 oldWidth, u32 oldHeight, u8* to, u32 newWidth, u32 newHeight)
 {
     const float scaleX = float(double(oldWidth) / double(newWidth));
     const float scaleY = float(double(oldHeight) / double(newHeight));
-    for (u32 y = 0; y < newHeight; ++y) {
-        const u32 sy = std::min(u32(float(y) * scaleY), oldHeight - 1);
-        const u8* srcRow = from + u64(sy) * oldWidth * bytesPerPixel;
-        u8* dstRow = to + u64(y) * newWidth * bytesPerPixel;
-        for (u32 x = 0; x < newWidth; ++x) {
-            const u32 sx = std::min(u32(float(x) * scaleX), oldWidth - 1);
-            std::memcpy(dstRow + u64(x) * bytesPerPixel, srcRow + u64(sx) * bytesPerPixel,
-                        bytesPerPixel);
-        }
+    std::vector<u32> columns;
+    try {
+        columns.resize(newWidth);
+    } catch (const std::bad_alloc&) {
+        return false;
     }
+    for (u32 x = 0; x < newWidth; ++x)
+        columns[x] = std::min(u32(float(x) * scaleX), oldWidth - 1);
+    ParallelRows(newHeight, newWidth, kParallelMinPixels, [&](u32 first, u32 last) {
+        const u32* column = columns.data();
+        for (u32 y = first; y < last; ++y) {
+            const u32 sy = std::min(u32(float(y) * scaleY), oldHeight - 1);
+            const u8* srcRow = from + u64(sy) * oldWidth * sizeof(Pixel);
+            u8* dstRow = to + u64(y) * newWidth * sizeof(Pixel);
+            for (u32 x = 0; x < newWidth; ++x)
+                std::memcpy(dstRow + u64(x) * sizeof(Pixel),
+                            srcRow + u64(column[x]) * sizeof(Pixel), sizeof(Pixel));
+        }
+    });
+    return true;
+}
+
+bool Resample(const u8* from, u32 oldWidth, u32 oldHeight, u8* to, u32 newWidth, u32 newHeight,
+              u32 bytesPerPixel)
+{
+    return bytesPerPixel == 4 ? ResampleAs<u32>(from, oldWidth, oldHeight, to, newWidth, newHeight)
+                              : ResampleAs<u8>(from, oldWidth, oldHeight, to, newWidth, newHeight);
 }
 
 } // namespace
@@ -198,13 +256,18 @@ bool Surface::UnlockAlpha()
 
 bool Surface::Composite(bool inverted)
 {
-    m_composite.reset();
+    // A composite of the picture's size is written over in full (its fourth bytes set to 0,
+    // as in a new bitmap), which spares the system clearing a new one on every change of phase.
+    std::unique_ptr<Bitmap> composite = std::move(m_composite);
     if (!m_alpha || !m_display)
         return false;
-    std::unique_ptr<Bitmap> composite =
-        Bitmap::Create(m_display->Width(), m_display->Height(), 32);
-    if (!composite)
-        return false;
+    if (!composite || composite->Width() != m_display->Width() ||
+        composite->Height() != m_display->Height()) {
+        composite.reset();
+        composite = Bitmap::Create(m_display->Width(), m_display->Height(), 32);
+        if (!composite)
+            return false;
+    }
     m_compositeHeader = m_displayHeader;
 
     const BlendTable& blend = Blend();
@@ -213,18 +276,34 @@ bool Surface::Composite(bool inverted)
     const u8* alpha = m_alpha->Bits();
     const u8* src = m_display->Bits();
     u8* dst = composite->Bits();
-    for (u32 y = 0; y < height; ++y) {
-        const u64 rowStart = u64(y) * width;
-        for (u32 x = 0; x < width; ++x) {
-            const u64 i = rowStart + x;
+    ParallelRows(height, width, kParallelMinPixels, [&](u32 first, u32 last) {
+        for (u32 y = first; y < last; ++y) {
+            const u64 rowStart = u64(y) * width;
+            const u8* alphaRow = alpha + rowStart;
+            const u8* srcRow = src + 4 * rowStart;
+            u8* dstRow = dst + 4 * rowStart;
             // Rows count in memory order, so the pattern is anchored at the bottom-left corner.
-            const bool white = (((x >> 3) ^ (y >> 3)) & 1) != 0;
-            const auto& row = blend[white != inverted ? 1 : 0][alpha[i]];
-            dst[4 * i] = row[src[4 * i]];
-            dst[4 * i + 1] = row[src[4 * i + 1]];
-            dst[4 * i + 2] = row[src[4 * i + 2]];
+            const bool whiteRow = ((y >> 3) & 1) != 0;
+            for (u32 x0 = 0; x0 < width; x0 += 8) {
+                // Squares are 8 pixels wide: one background for the whole run.
+                const bool white = (((x0 >> 3) & 1) != 0) != whiteRow;
+                const auto& table = blend[white != inverted ? 1 : 0];
+                const u32 x1 = std::min(width, x0 + 8);
+                u32 x = x0;
+#if defined(__SSE2__)
+                for (; x + 4 <= x1; x += 4)
+                    BlendFour(srcRow + 4 * x, alphaRow + x, white != inverted, dstRow + 4 * x);
+#endif
+                for (; x < x1; ++x) {
+                    const auto& row = table[alphaRow[x]];
+                    dstRow[4 * x] = row[srcRow[4 * x]];
+                    dstRow[4 * x + 1] = row[srcRow[4 * x + 1]];
+                    dstRow[4 * x + 2] = row[srcRow[4 * x + 2]];
+                    dstRow[4 * x + 3] = 0;
+                }
+            }
         }
-    }
+    });
     m_composite = std::move(composite);
     m_compositeInverted = inverted ? 1 : 0;
     return true;
@@ -270,12 +349,15 @@ bool Surface::MakePowerOfTwo()
         if (!alpha)
             return false;
     }
-    Resample(m_display->Bits(), oldWidth, oldHeight, display->Bits(), newWidth, newHeight, 4);
+    if (!Resample(m_display->Bits(), oldWidth, oldHeight, display->Bits(), newWidth, newHeight,
+                  4) ||
+        (alpha &&
+         !Resample(m_alpha->Bits(), oldWidth, oldHeight, alpha->Bits(), newWidth, newHeight, 1)))
+        return false;
     m_displayHeader.biWidth = i32(newWidth);
     m_displayHeader.biHeight = i32(newHeight);
     m_display = std::move(display);
     if (alpha) {
-        Resample(m_alpha->Bits(), oldWidth, oldHeight, alpha->Bits(), newWidth, newHeight, 1);
         m_alphaHeader.biWidth = i32(newWidth);
         m_alphaHeader.biHeight = i32(newHeight);
         m_alpha = std::move(alpha);

@@ -1,15 +1,19 @@
 // The image model's hot paths on a 4096 x 4096 picture, each beside a memcpy of as many bytes
-// as the larger of its source and destination, in the same run.
+// as the larger of its source and destination, in the same run. Times are wall-clock times,
+// since the image model splits large pictures across threads.
 
 #include "image/bitmap.h"
 #include "image/gr_palette.h"
+#include "image/parallel_rows.h"
 #include "image/pixel_conversion.h"
 #include "image/raster.h"
 #include "image/surface.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -138,14 +142,38 @@ void BM_BlitFitted(benchmark::State& state)
 }
 } // namespace
 
+// The least time of the repetitions: on a busy machine the one least disturbed by other work.
+double Least(const std::vector<double>& times)
+{
+    return *std::min_element(times.begin(), times.end());
+}
+
+// Every benchmark in milliseconds of wall-clock time, with the least time beside the median.
+void Timed(benchmark::internal::Benchmark* benchmark)
+{
+    benchmark->Unit(benchmark::kMillisecond)->UseRealTime()->ComputeStatistics("min", Least);
+}
+
 constexpr i64 kPicture32 = i64(kSide) * kSide * 4;
-BENCHMARK(Memcpy)->Arg(kPicture32)->Arg(1920 * 1080 * 4)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Convert24ToDisplay)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Convert32ToDisplay)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Convert8IndexedToDisplay)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Convert565ToDisplay)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Convert32ToAlphaPlane)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Composite)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MakePowerOfTwo)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BlitFitted)->Arg(0)->Arg(90)->Arg(30)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+BENCHMARK(Memcpy)->Arg(kPicture32)->Arg(1920 * 1080 * 4)->Apply(Timed);
+BENCHMARK(BM_Convert24ToDisplay)->Apply(Timed);
+BENCHMARK(BM_Convert32ToDisplay)->Apply(Timed);
+BENCHMARK(BM_Convert8IndexedToDisplay)->Apply(Timed);
+BENCHMARK(BM_Convert565ToDisplay)->Apply(Timed);
+BENCHMARK(BM_Convert32ToAlphaPlane)->Apply(Timed);
+BENCHMARK(BM_Composite)->Apply(Timed);
+BENCHMARK(BM_MakePowerOfTwo)->Apply(Timed);
+BENCHMARK(BM_BlitFitted)->Arg(0)->Arg(90)->Arg(30)->Apply(Timed);
+
+// VISTREL_THREADS=n limits the image model to n threads (1: everything on the calling thread).
+int main(int argc, char** argv)
+{
+    if (const char* threads = std::getenv("VISTREL_THREADS"))
+        SetParallelRowsLimit(u32(std::strtoul(threads, nullptr, 10)));
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,6 +1,7 @@
 #include "image/pixel_conversion.h"
 
 #include "image/image_desc.h"
+#include "image/parallel_rows.h"
 
 #include <gtest/gtest.h>
 
@@ -119,6 +120,40 @@ TEST(PixelConversionTest, FastPathsEqualTheGenericPath)
         }
     }
     EXPECT_GT(compared, 0);
+}
+
+// Pictures large enough for the fast routes to split their rows across threads and to use
+// their whole-picture tables.
+TEST(PixelConversionTest, LargePicturesEqualTheGenericPath)
+{
+    std::mt19937 random(99);
+    const u32 width = 517, height = 511;
+    for (const Layout& src : kSources) {
+        for (const Target& dst : kTargets) {
+            SCOPED_TRACE(testing::Message() << src.name << " -> " << dst.name);
+            const u32 srcPitch = src.format.RowBytes(width + 2) + 1;
+            const u32 dstPitch = dst.format.RowBytes(width + 1) + 3;
+            const std::vector<u8> source = RandomBytes(u64(srcPitch) * (height + 1), random);
+            // The destination ends inside its last row.
+            const std::vector<u8> before = RandomBytes(u64(dstPitch) * height - 7, random);
+            GrPalette palette = RandomPalette(src.indexed ? src.format.BitsPerPixel() : 1, random);
+            const GrPalette* srcPalette = src.indexed ? &palette : nullptr;
+            std::vector<u8> generic = before;
+            ConvertPixelsGeneric(dst.format, generic.data(), dstPitch, generic.size(), nullptr, 1,
+                                 0, src.format, source.data(), srcPitch, source.size(),
+                                 srcPalette, 2, 1, width, height);
+            for (u32 threads : {1u, 3u, 0u}) {
+                SCOPED_TRACE(threads);
+                SetParallelRowsLimit(threads);
+                std::vector<u8> fast = before;
+                ConvertPixels(dst.format, fast.data(), dstPitch, fast.size(), nullptr, 1, 0,
+                              src.format, source.data(), srcPitch, source.size(), srcPalette, 2,
+                              1, width, height);
+                ASSERT_EQ(fast, generic);
+            }
+        }
+    }
+    SetParallelRowsLimit(0);
 }
 
 TEST(PixelConversionTest, ScalesChannelWidths)
@@ -323,4 +358,82 @@ TEST(PixelConversionTest, DestinationPaletteGetsEightBitChannels)
     ConvertPixels(PixelFormat(8, 0, 0, 0, 0), index, 1, 1, &palette, 0, 0,
                   PixelFormat(16, 0xF800, 0x7E0, 0x1F, 0), white, 2, 2, nullptr, 0, 0, 1, 1);
     EXPECT_EQ(index[0], 2);
+}
+
+namespace {
+
+// Pixel number k of a row of bitsPerPixel-bit pixels packed from the most significant bit down,
+// running on across byte boundaries.
+u32 StreamPixel(const u8* row, u32 k, u32 bitsPerPixel)
+{
+    u32 value = 0;
+    for (u32 j = k * bitsPerPixel; j < (k + 1) * bitsPerPixel; ++j)
+        value = value << 1 | ((row[j / 8] >> (7 - j % 8)) & 1);
+    return value;
+}
+
+} // namespace
+
+// Pixels of 3, 5, 6 and 7 bits straddle bytes. Each buffer below ends exactly at the last byte
+// the pixels need, so any read or write past it shows under AddressSanitizer.
+TEST(PixelConversionTest, StraddlingSubBytePixelsStayInsideTheBuffer)
+{
+    std::mt19937 random(77);
+    for (u32 bpp : {3u, 5u, 6u, 7u}) {
+        for (u32 width : {1u, 5u, 8u, 13u}) {
+            SCOPED_TRACE(testing::Message() << bpp << " bits, width " << width);
+            const PixelFormat indexed(bpp, 0, 0, 0, 0);
+            const u32 pitch = indexed.RowBytes(width);
+            const u32 height = 3;
+            GrPalette palette(0, 1u << bpp);
+            for (u32 i = 0; i < (1u << bpp); ++i)
+                palette.SetEntry(i, (i * 0x030507u) & 0xFFFFFF);
+            std::vector<u8> source = RandomBytes(u64(pitch) * height, random);
+
+            // Reading: every pixel is its palette colour in the display layout.
+            for (bool generic : {false, true}) {
+                std::vector<u8> shown(u64(width) * 4 * height, 0xEE);
+                (generic ? ConvertPixelsGeneric : ConvertPixels)(
+                    PixelFormat::Display(), shown.data(), width * 4, shown.size(), nullptr, 0, 0,
+                    indexed, source.data(), pitch, source.size(), &palette, 0, 0, width, height);
+                for (u32 y = 0; y < height; ++y) {
+                    for (u32 x = 0; x < width; ++x) {
+                        const u32 colour =
+                            (StreamPixel(source.data() + y * pitch, x, bpp) * 0x030507u) & 0xFFFFFF;
+                        const u8* out = shown.data() + 4 * (u64(y) * width + x);
+                        ASSERT_EQ(out[0], (colour >> 16) & 0xFF) << x << ", " << y;
+                        ASSERT_EQ(out[1], (colour >> 8) & 0xFF);
+                        ASSERT_EQ(out[2], colour & 0xFF);
+                        ASSERT_EQ(out[3], 0xEE);
+                    }
+                }
+            }
+
+            // Writing through a destination palette puts back the same indexes and leaves the
+            // bits after the last pixel of each row alone.
+            std::vector<u8> display(u64(width) * 4 * height);
+            ConvertPixels(PixelFormat::Display(), display.data(), width * 4, display.size(),
+                          nullptr, 0, 0, indexed, source.data(), pitch, source.size(), &palette, 0,
+                          0, width, height);
+            std::vector<u8> written(source.size());
+            for (u8& b : written)
+                b = u8(~random());
+            const std::vector<u8> before = written;
+            ConvertPixels(indexed, written.data(), pitch, written.size(), &palette, 0, 0,
+                          PixelFormat::Display(), display.data(), width * 4, display.size(),
+                          nullptr, 0, 0, width, height);
+            const u32 usedBits = width * bpp;
+            for (u32 y = 0; y < height; ++y) {
+                const u8* row = written.data() + y * pitch;
+                for (u32 x = 0; x < width; ++x)
+                    ASSERT_EQ(StreamPixel(row, x, bpp),
+                              StreamPixel(source.data() + y * pitch, x, bpp))
+                        << x << ", " << y;
+                if (usedBits % 8 != 0) {
+                    const u8 spare = u8((1u << (8 - usedBits % 8)) - 1);
+                    EXPECT_EQ(row[pitch - 1] & spare, before[y * pitch + pitch - 1] & spare);
+                }
+            }
+        }
+    }
 }

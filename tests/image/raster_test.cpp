@@ -1,5 +1,7 @@
 #include "image/raster.h"
 
+#include "image/parallel_rows.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -199,4 +201,43 @@ TEST(RasterTest, FillFrameAndBlockCopy)
     BitBlt(*copy, 0, 0, 4, 4, *source, -1, 2); // only the bottom source row lands
     EXPECT_EQ(At(*copy, 1, 0), At(*source, 0, 2));
     EXPECT_EQ(At(*copy, 0, 0), 0u);
+}
+
+// Pictures large enough to be split across threads and to take the banded and table-driven
+// routes, against the definition, with the rows split in several ways.
+TEST(RasterTest, LargeBlitsMatchTheDefinitionWhateverTheSplit)
+{
+    struct Case
+    {
+        const char* name;
+        Point p[3];
+    };
+    const Case cases[] = {
+        {"identity, clipped", {{0, 0}, {1000, 0}, {0, 700}}},
+        {"fitted", {{0, 16}, {640, 16}, {0, 464}}},
+        {"scale 3, clipped", {{-50, -20}, {2950, -20}, {-50, 2080}}},
+        {"horizontal mirror", {{639, 0}, {3, 0}, {639, 479}}},
+        {"vertical mirror", {{5, 470}, {630, 470}, {5, -2}}},
+        {"quarter turn", {{600, 0}, {600, 470}, {10, 0}}},
+        {"three quarters", {{20, 470}, {20, 0}, {620, 470}}},
+        {"30 degrees", {{200, -50}, {633, 200}, {25, 253}}},
+        {"skewed", {{-30, 10}, {700, 90}, {50, 500}}},
+        {"turned and zoomed", {{-2000, -1500}, {3000, 1000}, {-4000, 2500}}},
+    };
+    auto source = Numbered(1000, 700);
+    const Rect all{0, 0, 1000, 700};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto target = Bitmap::Create(640, 480, 32);
+        FillRect(*target, {0, 0, 640, 480}, 0x123456);
+        const std::vector<u32> expected = Reference(*target, c.p, *source, all);
+        for (u32 threads : {1u, 2u, 3u, 0u}) {
+            SCOPED_TRACE(threads);
+            SetParallelRowsLimit(threads);
+            FillRect(*target, {0, 0, 640, 480}, 0x123456);
+            PlgBlt(*target, c.p, *source, all);
+            EXPECT_EQ(Pixels(*target), expected);
+        }
+    }
+    SetParallelRowsLimit(0);
 }

@@ -1,8 +1,11 @@
 #include "image/surface.h"
 
+#include "image/parallel_rows.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <vector>
 
 namespace {
@@ -221,4 +224,68 @@ TEST(SurfaceTest, MakePowerOfTwo)
     }
     Surface none;
     EXPECT_FALSE(none.MakePowerOfTwo());
+}
+
+// Pictures large enough to be split across threads: the blend and the resampling against their
+// arithmetic written out pixel by pixel, with the rows split in several ways.
+TEST(SurfaceTest, LargePicturesFollowTheArithmeticWhateverTheSplit)
+{
+    const u32 width = 1030, height = 530;
+    std::mt19937 random(5);
+    Surface surface;
+    ASSERT_TRUE(surface.Create(width, height, true));
+    u8* bits = surface.LockBits();
+    for (u64 i = 0; i < u64(width) * height * 4; ++i)
+        bits[i] = u8(random());
+    u8* alpha = surface.LockAlpha();
+    for (u64 i = 0; i < u64(width) * height; ++i)
+        alpha[i] = u8(random());
+    const std::vector<u8> display(bits, bits + u64(width) * height * 4);
+    const std::vector<u8> plane(alpha, alpha + u64(width) * height);
+
+    for (u32 threads : {1u, 3u, 0u}) {
+        SCOPED_TRACE(threads);
+        SetParallelRowsLimit(threads);
+        for (bool inverted : {false, true}) {
+            // A composite that is built again is written over in full.
+            if (Bitmap* previous = surface.GetCompositeDC())
+                std::memset(previous->Bits(), 0xAB, previous->ByteCount());
+            ASSERT_TRUE(surface.Composite(inverted));
+            const u8* out = surface.GetCompositeDC()->Bits();
+            for (u32 y = 0; y < height; ++y) {
+                for (u32 x = 0; x < width; ++x) {
+                    const u64 i = u64(y) * width + x;
+                    const float a = float(plane[i]) / 255.0f;
+                    const u32 checker = ((x / 8) % 2 != (y / 8) % 2) ? 255 : 0;
+                    const float background = float(inverted ? 255 - checker : checker);
+                    for (u32 k = 0; k < 3; ++k)
+                        ASSERT_EQ(out[4 * i + k],
+                                  u8(float(display[4 * i + k]) * a + background * (1.0f - a)))
+                            << x << ", " << y;
+                    ASSERT_EQ(out[4 * i + 3], 0);
+                }
+            }
+        }
+
+        Surface copy;
+        ASSERT_TRUE(copy.Create(width, height, true));
+        std::memcpy(copy.LockBits(), display.data(), display.size());
+        std::memcpy(copy.LockAlpha(), plane.data(), plane.size());
+        ASSERT_TRUE(copy.MakePowerOfTwo());
+        const u32 newWidth = 1024, newHeight = 512;
+        const float scaleX = float(double(width) / newWidth);
+        const float scaleY = float(double(height) / newHeight);
+        const u8* resampled = copy.LockBits();
+        const u8* resampledAlpha = copy.LockAlpha();
+        for (u32 y = 0; y < newHeight; ++y) {
+            for (u32 x = 0; x < newWidth; ++x) {
+                const u64 from = u64(u32(float(y) * scaleY)) * width + u32(float(x) * scaleX);
+                const u64 to = u64(y) * newWidth + x;
+                ASSERT_EQ(std::memcmp(resampled + 4 * to, display.data() + 4 * from, 4), 0)
+                    << x << ", " << y;
+                ASSERT_EQ(resampledAlpha[to], plane[from]);
+            }
+        }
+    }
+    SetParallelRowsLimit(0);
 }
