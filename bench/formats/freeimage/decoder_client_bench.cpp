@@ -1,7 +1,15 @@
 // The cost of decoding in the confined decoder process instead of in process: a small picture
 // shows the fixed cost per request, the large ones the cost of moving their pixels.
+//
+// Alone/ and Codec/ compare the whole load: FreeImage alone in process (load from memory, convert
+// to 32 bits) against FreeImageCodec::Load from a memory stream, which reads the stream, has the
+// decoder process decode and builds the image. The goal for Codec / Alone is at most 1.25.
 
 #include "formats/freeimage/decoder_client.h"
+#include "formats/freeimage/freeimage_codec.h"
+#include "formats/freeimage/freeimage_format_table.h"
+#include "framework/memory_stream.h"
+#include "image/image.h"
 
 #include <benchmark/benchmark.h>
 #include <FreeImage.h>
@@ -121,6 +129,49 @@ void ThroughDecoder(benchmark::State& state, int which)
     state.counters["restarts"] = double(client.StartCount() - 1);
 }
 
+// FreeImage alone: the decode and the 32-bit conversion, nothing copied out.
+void Alone(benchmark::State& state, int which)
+{
+    if (Fixtures().empty()) {
+        state.SkipWithError("benchmark pictures absent");
+        return;
+    }
+    const Fixture& f = Fixtures()[size_t(which)];
+    for (auto _ : state) {
+        FIMEMORY* memory = FreeImage_OpenMemory(
+            reinterpret_cast<BYTE*>(const_cast<char*>(f.file.constData())), DWORD(f.file.size()));
+        Bitmap loaded(FreeImage_LoadFromMemory(f.fif, memory, 0));
+        FreeImage_CloseMemory(memory);
+        Bitmap rgba(FreeImage_ConvertTo32Bits(loaded.get()));
+        benchmark::DoNotOptimize(FreeImage_GetBits(rgba.get()));
+    }
+}
+
+// The codec's whole load, image built and released.
+void Codec(benchmark::State& state, int which)
+{
+    if (Fixtures().empty()) {
+        state.SkipWithError("benchmark pictures absent");
+        return;
+    }
+    const Fixture& f = Fixtures()[size_t(which)];
+    const FreeImageFormat* format = FindFreeImageFormat(f.fif);
+    if (!format) {
+        state.SkipWithError("format not in the table");
+        return;
+    }
+    FreeImageCodec codec(*format);
+    for (auto _ : state) {
+        MemoryStream stream(f.file, kModeRead);
+        Image* image = codec.Load(&stream);
+        if (!image) {
+            state.SkipWithError("the codec failed");
+            return;
+        }
+        image->Release();
+    }
+}
+
 void Register()
 {
     const char* names[] = {"png_64x64", "png_4096x4096", "jpeg_6000x4000"};
@@ -130,6 +181,14 @@ void Register()
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark((std::string("Decoder/") + names[i]).c_str(), ThroughDecoder,
                                      i)
+            ->UseRealTime()
+            ->Unit(benchmark::kMillisecond);
+    }
+    for (int i = 1; i < 3; ++i) {
+        benchmark::RegisterBenchmark((std::string("Alone/") + names[i]).c_str(), Alone, i)
+            ->UseRealTime()
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((std::string("Codec/") + names[i]).c_str(), Codec, i)
             ->UseRealTime()
             ->Unit(benchmark::kMillisecond);
     }
