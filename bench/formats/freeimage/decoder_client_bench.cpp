@@ -3,7 +3,10 @@
 //
 // Alone/ and Codec/ compare the whole load: FreeImage alone in process (load from memory, convert
 // to 32 bits) against FreeImageCodec::Load from a memory stream, which reads the stream, has the
-// decoder process decode and builds the image. The goal for Codec / Alone is at most 1.25.
+// decoder process decode and builds the image. The goal for Codec / Alone is at most 1.25. On a
+// busy machine the wall-clock times of one process and of two differ by the scheduler's favours,
+// so both also count the processor time they cost: cpu_ms for this process, decoder_cpu_ms for
+// the decoder process and its sandbox, per load.
 
 #include "formats/freeimage/decoder_client.h"
 #include "formats/freeimage/freeimage_codec.h"
@@ -15,6 +18,12 @@
 #include <FreeImage.h>
 #include <QByteArray>
 #include <QFileInfo>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
 
 #include <cstring>
 #include <memory>
@@ -129,6 +138,38 @@ void ThroughDecoder(benchmark::State& state, int which)
     state.counters["restarts"] = double(client.StartCount() - 1);
 }
 
+double OwnCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+}
+
+// User and system time of a process and all its descendants, from /proc.
+double TreeCpuSeconds(pid_t pid)
+{
+    if (pid <= 0) return 0;
+    double seconds = 0;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (stat.open(QIODevice::ReadOnly)) {
+        const QByteArray line = stat.readAll();
+        // The fields after the command name, which ends at the last ')'.
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 12)
+            seconds = double(fields[11].toLongLong() + fields[12].toLongLong()) /
+                      double(sysconf(_SC_CLK_TCK));
+    }
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile children(tasks.filePath(task) + QStringLiteral("/children"));
+        if (!children.open(QIODevice::ReadOnly)) continue;
+        for (const QByteArray& child : children.readAll().split(' '))
+            if (!child.trimmed().isEmpty()) seconds += TreeCpuSeconds(pid_t(child.toInt()));
+    }
+    return seconds;
+}
+
 // FreeImage alone: the decode and the 32-bit conversion, nothing copied out.
 void Alone(benchmark::State& state, int which)
 {
@@ -137,6 +178,7 @@ void Alone(benchmark::State& state, int which)
         return;
     }
     const Fixture& f = Fixtures()[size_t(which)];
+    const double cpu0 = OwnCpuSeconds();
     for (auto _ : state) {
         FIMEMORY* memory = FreeImage_OpenMemory(
             reinterpret_cast<BYTE*>(const_cast<char*>(f.file.constData())), DWORD(f.file.size()));
@@ -145,6 +187,7 @@ void Alone(benchmark::State& state, int which)
         Bitmap rgba(FreeImage_ConvertTo32Bits(loaded.get()));
         benchmark::DoNotOptimize(FreeImage_GetBits(rgba.get()));
     }
+    state.counters["cpu_ms"] = (OwnCpuSeconds() - cpu0) * 1e3 / double(state.iterations());
 }
 
 // The codec's whole load, image built and released.
@@ -161,6 +204,14 @@ void Codec(benchmark::State& state, int which)
         return;
     }
     FreeImageCodec codec(*format);
+    {
+        // Starts the decoder outside the measurement.
+        MemoryStream stream(f.file, kModeRead);
+        if (Image* image = codec.Load(&stream)) image->Release();
+    }
+    const pid_t decoder = DecoderClient::Shared().ProcessId();
+    const double cpu0 = OwnCpuSeconds();
+    const double decoderCpu0 = TreeCpuSeconds(decoder);
     for (auto _ : state) {
         MemoryStream stream(f.file, kModeRead);
         Image* image = codec.Load(&stream);
@@ -170,6 +221,11 @@ void Codec(benchmark::State& state, int which)
         }
         image->Release();
     }
+    const double n = double(state.iterations());
+    state.counters["cpu_ms"] = (OwnCpuSeconds() - cpu0) * 1e3 / n;
+    state.counters["decoder_cpu_ms"] = DecoderClient::Shared().ProcessId() == decoder
+                                           ? (TreeCpuSeconds(decoder) - decoderCpu0) * 1e3 / n
+                                           : -1; // restarted: not comparable
 }
 
 void Register()
