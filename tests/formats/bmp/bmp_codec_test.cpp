@@ -319,10 +319,11 @@ TEST(BmpCodecLoad, EveryDepthAndHeaderGivesTheFileColours)
 }
 
 // Pictures taller than one read of the loader: rows must land in order across the reads, both
-// row orders and the 8, 24 and 32-bit layouts.
+// row orders and the 8, 24 and 32-bit layouts. The display bitmap is large enough (above 4 MiB)
+// for the loader to ask for large pages.
 TEST(BmpCodecLoad, RowsSpanningSeveralReadsLandInPlace)
 {
-    constexpr i32 kWidth = 333;
+    constexpr i32 kWidth = 1001;  // 24-bit rows of 3003 bytes and one byte of padding
     constexpr i32 kHeight = 1100; // several reads of about 256 KiB, the last one partial
     // The colour of pixel x of memory row m (the picture's m-th row from the bottom).
     auto colour = [](u32 x, u32 m) {
