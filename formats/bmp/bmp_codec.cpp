@@ -1,14 +1,18 @@
 #include "formats/bmp/bmp_codec.h"
 
+#include "formats/bitmap_pages.h"
 #include "formats/bmp/bmp_read.h"
 #include "framework/stream.h"
+#include "image/bitmap.h"
 #include "image/frame.h"
 #include "image/gr_palette.h"
 #include "image/image.h"
 #include "image/image_desc.h"
+#include "image/pixel_conversion.h"
 #include "image/pixel_format.h"
 #include "image/surface.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <memory>
@@ -85,7 +89,52 @@ bool ReadProbeBytes(Stream* stream, void* destination, u32 count)
     return stream->Read(destination, count) == count;
 }
 
-std::unique_ptr<Image, ImageReleaser> BuildImage(BmpCodec* codec, const BmpData& data)
+// Rows are read through a buffer of about this size and converted from it straight into the
+// display bitmap, so the file's pixels are never held whole.
+constexpr u64 kRowBufferBytes = 256 * 1024;
+
+// Reads the stored rows and converts them into the surface's fresh display bitmap.
+bool ReadRows(BmpReader& reader, const BmpData& data, const ImageDesc& desc, Surface& surface)
+{
+    Bitmap* display = surface.GetDC();
+    if (!display || display->Width() != data.width || display->Height() != data.height)
+        return false;
+    PrepareBitmapForFill(*display);
+    const u32 rowsPerRead = u32(std::clamp<u64>(kRowBufferBytes / data.stride, 1, data.height));
+    std::unique_ptr<u8[]> rows(new (std::nothrow) u8[u64(rowsPerRead) * data.stride]);
+    if (!rows) return false;
+
+    const PixelFormat displayFormat = PixelFormat::Display();
+    const PixelFormat& format = *desc.GetPixelFormat();
+    const GrPalette* palette = desc.GetPalette();
+    const bool topDown = data.InfoHeader().biHeight < 0;
+    u8* bits = display->Bits();
+    const u32 dstStride = display->Stride();
+    const u64 dstSize = display->ByteCount();
+    for (u32 done = 0; done < data.height;) {
+        const u32 count = std::min(rowsPerRead, data.height - done);
+        const u64 bytes = u64(count) * data.stride;
+        if (!BmpReadBytes(&reader, rows.get(), bytes)) return false;
+        // Memory row 0 of the bitmap is the picture's bottom row, as in a bottom-up file.
+        const u32 firstRow = topDown ? data.height - done - count : done;
+        MapZeroedRangeForWrite(bits + u64(firstRow) * dstStride, u64(count) * dstStride);
+        if (!topDown) {
+            ConvertPixels(displayFormat, bits, dstStride, dstSize, nullptr, 0, firstRow, format,
+                          rows.get(), data.stride, bytes, palette, 0, 0, data.width, count);
+        } else {
+            for (u32 i = 0; i < count; ++i)
+                ConvertPixels(displayFormat, bits, dstStride, dstSize, nullptr, 0,
+                              data.height - 1 - (done + i), format,
+                              rows.get() + u64(i) * data.stride, data.stride, data.stride, palette,
+                              0, 0, data.width, 1);
+        }
+        done += count;
+    }
+    return true;
+}
+
+std::unique_ptr<Image, ImageReleaser> BuildImage(BmpCodec* codec, BmpReader& reader,
+                                                 const BmpData& data)
 {
     std::unique_ptr<Image, ImageReleaser> image(new (std::nothrow) Image(codec));
     if (!image) return nullptr;
@@ -108,7 +157,8 @@ std::unique_ptr<Image, ImageReleaser> BuildImage(BmpCodec* codec, const BmpData&
     if (!surface || !surface->Create(data.width, data.height, false)) return nullptr;
     surface->SetSourceBitDepth(header.biBitCount);
     surface->SetInfoText(QStringView(data.compressionName));
-    surface->SetPixels(desc, data.pixels, data.pixelSize);
+    if (!ReadRows(reader, data, desc, *surface)) return nullptr;
+    if (!surface->SetSourceDesc(desc)) return nullptr;
     return image;
 }
 
@@ -151,9 +201,9 @@ Image* BmpCodec::Load(Stream* stream)
         reader.size = StreamSize;
         reader.seek = StreamSeek;
         reader.stream = stream;
-        std::unique_ptr<BmpData, BmpDataDeleter> data(BmpRead(&reader));
+        std::unique_ptr<BmpData, BmpDataDeleter> data(BmpReadHeaders(&reader));
         if (!data) return nullptr;
-        return BuildImage(this, *data).release();
+        return BuildImage(this, reader, *data).release();
     } catch (const std::bad_alloc&) {
         return nullptr;
     }

@@ -113,7 +113,7 @@ BmpInfoHeader BmpData::InfoHeader() const
     return header;
 }
 
-BmpData* BmpRead(BmpReader* reader)
+BmpData* BmpReadHeaders(BmpReader* reader)
 {
     if (!reader || !reader->read) return nullptr;
     BmpDataPtr data(new (std::nothrow) BmpData{});
@@ -164,12 +164,24 @@ BmpData* BmpRead(BmpReader* reader)
     data->pixelSize = u64(data->stride) * data->height;
     const u64 offset = data->fileHeader.bfOffBits;
     if (offset > streamSize || data->pixelSize > streamSize - offset) return nullptr;
+    if (reader->seek && !reader->seek(reader, offset)) return nullptr;
+    SetName(*data, "Uncompressed");
+    return data.release();
+}
+
+bool BmpReadBytes(BmpReader* reader, void* destination, u64 count)
+{
+    return reader && reader->read && ReadFull(reader, destination, count);
+}
+
+BmpData* BmpRead(BmpReader* reader)
+{
+    BmpDataPtr data(BmpReadHeaders(reader));
+    if (!data) return nullptr;
     data->pixels = new (std::nothrow) u8[data->pixelSize];
     if (!data->pixels) return nullptr;
-    if (reader->seek) reader->seek(reader, offset);
     if (!ReadFull(reader, data->pixels, data->pixelSize)) return nullptr;
-    SetName(*data, "Uncompressed");
-    if (header.biHeight < 0) FlipRows(*data);
+    if (data->InfoHeader().biHeight < 0) FlipRows(*data);
     return data.release();
 }
 

@@ -95,5 +95,12 @@ struct BmpData
 // Null on a short read, an unsupported or inconsistent header, a compressed file or a failed
 // allocation; nothing stays allocated then.
 BmpData* BmpRead(BmpReader* reader);
+// The first half of BmpRead, for readers that take the rows themselves: the headers, masks and
+// colour table with every check of BmpRead (the rows' pixelSize bytes fit the data behind
+// bfOffBits), pixels left null and the reader standing at the first stored row. The rows follow
+// in file order: bottom row first unless biHeight is negative.
+BmpData* BmpReadHeaders(BmpReader* reader);
+// Reads exactly count bytes through the reader; false on a short read.
+bool BmpReadBytes(BmpReader* reader, void* destination, u64 count);
 // Frees the pixels, the information block and the record: -1 for null, else 0.
 i32 BmpFree(BmpData* data);

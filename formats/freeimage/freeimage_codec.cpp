@@ -1,5 +1,6 @@
 #include "formats/freeimage/freeimage_codec.h"
 
+#include "formats/bitmap_pages.h"
 #include "formats/freeimage/decoder_client.h"
 #include "framework/stream.h"
 #include "image/frame.h"
@@ -59,6 +60,9 @@ Image* BuildImage(ImageCodec* codec, const DecodedPicture& picture)
         return nullptr;
     u8* bits = surface->LockBits();
     if (!bits) return nullptr;
+    // The copies below are the first touch of the fresh bitmaps' pages.
+    PrepareBitmapForFill(*surface->GetDC());
+    if (alpha) PrepareBitmapForFill(*surface->GetAlphaDC());
     std::memcpy(bits, picture.Pixels(), picture.PixelBytes());
     surface->UnlockBits();
     surface->SetSourceBitDepth(picture.bitsPerPixel);

@@ -1,5 +1,6 @@
 #include "formats/texture/texture_codec.h"
 
+#include "formats/bitmap_pages.h"
 #include "formats/texture/texture_image.h"
 #include "formats/texture/texture_pipeline.h"
 #include "formats/texture/texture_surface.h"
@@ -139,6 +140,8 @@ bool ReadLevelZero(Stream& stream, const TextureHeader& h, Surface& surface, int
     surface.SetSourceBitDepth(32);
     Bitmap* display = surface.GetDC();
     Bitmap* alpha = surface.GetAlphaDC();
+    PrepareBitmapForFill(*display);
+    if (alpha) PrepareBitmapForFill(*alpha);
     const u32 code = h.format;
     if (code >= kTextureR5G6B5 && code <= kTextureDxt5) {
         // The level-size rule gives what Save wrote; block data is decoded from whole blocks, so

@@ -1,5 +1,8 @@
-// Loading a 4096 x 4096 24-bit BMP from memory, against copying the same bytes out of the
-// stream: the ratio says how much the decoder and pixel conversion add to the bare read.
+// Loading a 4096 x 4096 BMP from memory, against copying the same bytes out of the stream: the
+// ratio says how much the decoder and pixel conversion add to the bare read. ReadFileBytes reads
+// into a buffer allocated once; ReadFileBytesFresh allocates it for every read, as a loader must
+// allocate its picture. LoadBmp24 is the 24-bit bottom-up file; LoadBmp covers the other common
+// layouts (bits per pixel, 1 for a top-down file).
 
 #include "formats/bmp/bmp_codec.h"
 #include "framework/memory_stream.h"
@@ -10,6 +13,9 @@
 #include <QByteArray>
 
 #include <cstring>
+#include <map>
+#include <memory>
+#include <utility>
 
 namespace {
 
@@ -20,27 +26,36 @@ void PutU32(char* at, u32 value)
     std::memcpy(at, &value, 4);
 }
 
-const QByteArray& LargeBmp()
+QByteArray MakeBmp(u32 bits, bool topDown)
 {
-    static const QByteArray bytes = [] {
-        const u32 stride = kSide * 3;
-        const u32 pixelBytes = stride * kSide;
-        QByteArray out(54 + qsizetype(pixelBytes), '\0');
-        char* p = out.data();
-        p[0] = 'B';
-        p[1] = 'M';
-        PutU32(p + 2, u32(out.size()));
-        PutU32(p + 10, 54);
-        PutU32(p + 14, 40);
-        PutU32(p + 18, kSide);
-        PutU32(p + 22, kSide);
-        p[26] = 1;
-        p[28] = 24;
-        u8* pixels = reinterpret_cast<u8*>(p + 54);
-        for (u32 i = 0; i < pixelBytes; ++i)
-            pixels[i] = u8(i * 2654435761u >> 24);
-        return out;
-    }();
+    const u32 stride = (kSide * bits / 8 + 3) / 4 * 4;
+    const u32 pixelBytes = stride * kSide;
+    const u32 paletteBytes = bits == 8 ? 1024 : 0;
+    const u32 offset = 54 + paletteBytes;
+    QByteArray out(qsizetype(offset) + qsizetype(pixelBytes), '\0');
+    char* p = out.data();
+    p[0] = 'B';
+    p[1] = 'M';
+    PutU32(p + 2, u32(out.size()));
+    PutU32(p + 10, offset);
+    PutU32(p + 14, 40);
+    PutU32(p + 18, kSide);
+    PutU32(p + 22, topDown ? u32(-i32(kSide)) : kSide);
+    p[26] = 1;
+    p[28] = char(bits);
+    for (u32 i = 0; i < paletteBytes / 4; ++i)
+        PutU32(p + 54 + 4 * i, i * 0x010203u);
+    u8* pixels = reinterpret_cast<u8*>(p + offset);
+    for (u32 i = 0; i < pixelBytes; ++i)
+        pixels[i] = u8(i * 2654435761u >> 24);
+    return out;
+}
+
+const QByteArray& LargeBmp(u32 bits = 24, bool topDown = false)
+{
+    static std::map<std::pair<u32, bool>, QByteArray> files;
+    QByteArray& bytes = files[{bits, topDown}];
+    if (bytes.isEmpty()) bytes = MakeBmp(bits, topDown);
     return bytes;
 }
 
@@ -57,9 +72,21 @@ void BM_ReadFileBytes(benchmark::State& state)
 }
 BENCHMARK(BM_ReadFileBytes)->Unit(benchmark::kMillisecond);
 
-void BM_LoadBmp24(benchmark::State& state)
+void BM_ReadFileBytesFresh(benchmark::State& state)
 {
     const QByteArray& bytes = LargeBmp();
+    for (auto _ : state) {
+        std::unique_ptr<char[]> target(new char[std::size_t(bytes.size())]);
+        MemoryStream stream(bytes, kModeRead);
+        benchmark::DoNotOptimize(stream.Read(target.get(), u32(bytes.size())));
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(i64(state.iterations()) * bytes.size());
+}
+BENCHMARK(BM_ReadFileBytesFresh)->Unit(benchmark::kMillisecond);
+
+void LoadLoop(benchmark::State& state, const QByteArray& bytes)
+{
     BmpCodec codec;
     for (auto _ : state) {
         MemoryStream stream(bytes, kModeRead);
@@ -72,7 +99,25 @@ void BM_LoadBmp24(benchmark::State& state)
     }
     state.SetBytesProcessed(i64(state.iterations()) * bytes.size());
 }
+
+void BM_LoadBmp24(benchmark::State& state)
+{
+    LoadLoop(state, LargeBmp());
+}
 BENCHMARK(BM_LoadBmp24)->Unit(benchmark::kMillisecond);
+
+void BM_LoadBmp(benchmark::State& state)
+{
+    LoadLoop(state, LargeBmp(u32(state.range(0)), state.range(1) != 0));
+}
+BENCHMARK(BM_LoadBmp)
+    ->ArgNames({"bits", "topdown"})
+    ->Args({24, 1})
+    ->Args({32, 0})
+    ->Args({32, 1})
+    ->Args({8, 0})
+    ->Args({8, 1})
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

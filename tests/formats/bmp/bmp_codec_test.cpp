@@ -5,6 +5,7 @@
 #include "formats/bmp/bmp_read.h"
 #include "image/frame.h"
 #include "image/image.h"
+#include "image/image_desc.h"
 #include "image/surface.h"
 
 #include <gtest/gtest.h>
@@ -314,6 +315,106 @@ TEST(BmpCodecLoad, EveryDepthAndHeaderGivesTheFileColours)
         EXPECT_TRUE(surface->GetInfo(0, text));
         EXPECT_EQ(text, QStringLiteral("Uncompressed"));
         EXPECT_EQ(DisplayPixels(*surface), c.expected);
+    }
+}
+
+// Pictures taller than one read of the loader: rows must land in order across the reads, both
+// row orders and the 8, 24 and 32-bit layouts. The display bitmap is large enough (above 4 MiB)
+// for the loader to ask for large pages.
+TEST(BmpCodecLoad, RowsSpanningSeveralReadsLandInPlace)
+{
+    constexpr i32 kWidth = 1001;  // 24-bit rows of 3003 bytes and one byte of padding
+    constexpr i32 kHeight = 1100; // several reads of about 256 KiB, the last one partial
+    // The colour of pixel x of memory row m (the picture's m-th row from the bottom).
+    auto colour = [](u32 x, u32 m) {
+        return ((x * 7 + m * 13) & 0xFF) << 16 | ((m * 5) & 0xFF) << 8 | ((x ^ m) & 0xFF);
+    };
+    auto index = [](u32 x, u32 m) { return (x + 3 * m) & 0xFF; };
+    const std::vector<u32> grey = Grey256();
+    struct Case
+    {
+        const char* name;
+        u16 bits;
+        bool topDown;
+    };
+    const Case cases[] = {
+        {"24 bit bottom-up", 24, false}, {"24 bit top-down", 24, true},
+        {"32 bit bottom-up", 32, false}, {"32 bit top-down", 32, true},
+        {"8 bit bottom-up", 8, false},   {"8 bit top-down", 8, true},
+    };
+    BmpCodec codec;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BmpLayout s;
+        s.bits = c.bits;
+        s.width = kWidth;
+        s.height = c.topDown ? -kHeight : kHeight;
+        if (c.bits == 8) s.palette = grey;
+        std::vector<u32> expected(u64(kWidth) * kHeight);
+        for (u32 stored = 0; stored < u32(kHeight); ++stored) {
+            const u32 m = c.topDown ? u32(kHeight) - 1 - stored : stored;
+            std::vector<u8> row;
+            for (u32 x = 0; x < u32(kWidth); ++x) {
+                u32 rgb;
+                if (c.bits == 8) {
+                    row.push_back(u8(index(x, m)));
+                    rgb = grey[index(x, m)];
+                } else {
+                    rgb = colour(x, m);
+                    row.push_back(u8(rgb));
+                    row.push_back(u8(rgb >> 8));
+                    row.push_back(u8(rgb >> 16));
+                    if (c.bits == 32) row.push_back(0xA5); // not alpha: must not show
+                }
+                expected[u64(m) * kWidth + x] = rgb;
+            }
+            s.rows.push_back(std::move(row));
+        }
+        ImagePtr image = LoadBytes(codec, BuildBmp(s));
+        ASSERT_TRUE(image);
+        Surface* surface = OnlySurface(*image);
+        ASSERT_NE(surface, nullptr);
+        EXPECT_TRUE(DisplayPixels(*surface) == expected);
+        // The unused byte of every display pixel stays zero.
+        const u8* bits = surface->LockBits();
+        u64 nonzero = 0;
+        for (u64 i = 0; i < expected.size(); ++i)
+            nonzero += bits[4 * i + 3] != 0;
+        EXPECT_EQ(nonzero, 0u);
+        ImageDesc desc;
+        ASSERT_TRUE(surface->GetSourceDesc(desc));
+        EXPECT_EQ(desc.GetWidth(), u32(kWidth));
+        EXPECT_EQ(desc.GetHeight(), u32(kHeight));
+        EXPECT_EQ(desc.GetPixelFormat()->BitsPerPixel(), c.bits);
+    }
+}
+
+// A stream whose size promises more than it delivers: the rows run short in the middle.
+class ShortStream : public ByteStream
+{
+public:
+    ShortStream(QByteArray bytes, u64 claimedSize)
+        : ByteStream(std::move(bytes)), m_claimedSize(claimedSize)
+    {
+    }
+    u64 GetSize() override { return m_claimedSize; }
+
+private:
+    u64 m_claimedSize;
+};
+
+TEST(BmpCodecLoad, RowsEndingBeforeTheClaimedSizeFail)
+{
+    BmpLayout s;
+    s.width = 300;
+    s.height = 1000;
+    s.rows.assign(1000, std::vector<u8>(900, 0x40));
+    const QByteArray bytes = BuildBmp(s);
+    BmpCodec codec;
+    for (qsizetype cut : {qsizetype(54 + 10), bytes.size() / 2, bytes.size() - 1}) {
+        SCOPED_TRACE(cut);
+        ShortStream stream(bytes.left(cut), u64(bytes.size()));
+        EXPECT_EQ(ImagePtr(codec.Load(&stream)), nullptr);
     }
 }
 
