@@ -5,6 +5,7 @@
 
 #include <QCursor>
 #include <qdrawutil.h>
+#include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
@@ -15,6 +16,7 @@
 namespace {
 // Frame (1) and padding (2) on each side of a pane's content.
 constexpr int kPaneMargin = 3;
+constexpr int kPaneSpacing = 2;
 } // namespace
 
 // One pane: its record and its window. The window's width follows the record's width.
@@ -181,6 +183,14 @@ CTipStatusBar::CTipStatusBar(QWidget* parent) : QStatusBar(parent)
     connect(this, &QStatusBar::messageChanged, this,
             [this](const QString& message) { OnMessageChanged(message); });
     m_idleText = LoadResString(res::kIdleMessage);
+    // The panes sit in a row of their own that fills the bar, so that a stretching pane can
+    // take the width the others leave; without one, the row ends in empty space.
+    auto* row = new QWidget(this);
+    m_paneLayout = new QHBoxLayout(row);
+    m_paneLayout->setContentsMargins(0, 0, 0, 0);
+    m_paneLayout->setSpacing(kPaneSpacing);
+    m_paneLayout->addStretch(0);
+    addPermanentWidget(row, 1);
 }
 
 CTipStatusBar::~CTipStatusBar()
@@ -211,17 +221,15 @@ bool CTipStatusBar::SetIndicatorsEx(const u32* ids, int count, const u32* tipStr
         }
         m_panes.push_back(pane);
         pane->ApplyGeometry();
-        addPermanentWidget(pane, 0);
+        m_paneLayout->insertWidget(i, pane, 0);
     }
     return true;
 }
 
 void CTipStatusBar::RemovePanes()
 {
-    for (CStatusPane* pane : m_panes) {
-        removeWidget(pane);
+    for (CStatusPane* pane : m_panes)
         delete pane;
-    }
     m_panes.clear();
 }
 
@@ -262,12 +270,7 @@ void CTipStatusBar::SetPaneInfo(int index, u32 id, u32 style, int width)
     pane->m_style = style;
     pane->m_width = qMax(0, width);
     pane->ApplyGeometry();
-    if (stretchChanged) {
-        // The layout's stretch factor is fixed when a widget is added: add the pane again.
-        removeWidget(pane);
-        insertPermanentWidget(index, pane, (style & kPaneStretch) ? 1 : 0);
-        pane->show();
-    }
+    if (stretchChanged) m_paneLayout->setStretchFactor(pane, (style & kPaneStretch) ? 1 : 0);
 }
 
 u32 CTipStatusBar::GetPaneStyle(int index) const
@@ -318,7 +321,7 @@ bool CTipStatusBar::SetPaneIcon(int index, const QIcon& icon)
 QRect CTipStatusBar::GetItemRect(int index) const
 {
     const CStatusPane* pane = Pane(index);
-    return pane ? pane->geometry() : QRect();
+    return pane ? QRect(pane->mapTo(this, QPoint(0, 0)), pane->size()) : QRect();
 }
 
 bool CTipStatusBar::HasTool(u32 id) const
@@ -340,7 +343,8 @@ QRect CTipStatusBar::GetToolRect(u32 id) const
 QString CTipStatusBar::ToolTextAt(QPoint point) const
 {
     for (const CStatusPane* pane : m_panes)
-        if (pane->m_hasTool && pane->isVisible() && pane->geometry().contains(point))
+        if (pane->m_hasTool && pane->isVisible() &&
+            GetItemRect(CommandToIndex(pane->m_id)).contains(point))
             return pane->m_tip;
     return QString();
 }

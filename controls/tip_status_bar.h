@@ -17,6 +17,7 @@
 
 #include <vector>
 
+class QHBoxLayout;
 class QTimer;
 class CTipStatusBar;
 class CStatusPane;
@@ -129,6 +130,7 @@ private:
     void ShowPendingTip();
 
     std::vector<CStatusPane*> m_panes;
+    QHBoxLayout* m_paneLayout = nullptr;
     QPointer<CommandRouter> m_router;
     QTimer* m_tipTimer = nullptr;
     QPointer<CStatusPane> m_tipPane;
