@@ -144,13 +144,12 @@ void DrawConvert(QPainter& p)
     p.setBrush(Qt::NoBrush);
     p.drawRect(QRectF(0.5, 1.5, 6, 6));
     // The texture: a block grid.
-    const QRectF t(8.5, 7.5, 7, 7);
-    p.fillRect(t, QColor(0xd8, 0xe4, 0xf4));
-    p.fillRect(QRectF(8.5, 7.5, 3.5, 3.5), QColor(0x8e, 0xc8, 0xf0));
-    p.fillRect(QRectF(12, 11, 3.5, 3.5), kGreen);
-    p.drawRect(t);
-    p.drawLine(QPointF(12, 7.5), QPointF(12, 14.5));
-    p.drawLine(QPointF(8.5, 11), QPointF(15.5, 11));
+    // Blocks of two pixels inside a one-pixel outline, with one-pixel seams.
+    p.fillRect(QRectF(9, 8, 7, 7), kInk);
+    const QColor blocks[4] = {QColor(0x8e, 0xc8, 0xf0), QColor(0xd8, 0xe4, 0xf4),
+                              QColor(0xd8, 0xe4, 0xf4), kGreen};
+    for (int i = 0; i < 4; ++i)
+        p.fillRect(QRectF(10 + 3 * (i % 2), 9 + 3 * (i / 2), 2, 2), blocks[i]);
     p.setPen(Line(kRed, 1.4));
     p.drawLine(QPointF(3.5, 9.5), QPointF(3.5, 12));
     p.drawLine(QPointF(3.5, 12), QPointF(5, 12));
@@ -246,33 +245,35 @@ void DrawActualSize(QPainter& p)
     p.fillRect(QRectF(7.5, 10, 1.5, 1.5), kInk);
 }
 
-// Two triangles mirrored about an axis: horizontal mirroring has a vertical axis.
+// Two triangles mirrored about an axis, one filled, one outlined: horizontal mirroring has a
+// vertical axis. Drawn for each direction on its own so that every edge stays on the pixel grid.
 void DrawFlip(QPainter& p, bool horizontal)
 {
-    p.save();
-    if (!horizontal) {
-        // Draw the horizontal picture turned a quarter, centred in the button.
-        p.translate(8, 7.5);
-        p.rotate(90);
-        p.translate(-8, -7.5);
-    }
-    QPainterPath left;
-    left.moveTo(6.5, 2);
-    left.lineTo(6.5, 13);
-    left.lineTo(1, 13);
-    left.closeSubpath();
-    p.fillPath(left, kBlue);
-    QPainterPath right;
-    right.moveTo(9.5, 2);
-    right.lineTo(9.5, 13);
-    right.lineTo(15, 13);
-    right.closeSubpath();
+    // "across" runs over the axis (x for horizontal mirroring), "along" beside it.
+    const auto at = [horizontal](qreal along, qreal across) {
+        return horizontal ? QPointF(across, along) : QPointF(along, across);
+    };
+    // Fills end on whole pixels, one-pixel lines on half pixels; the axis is the two middle
+    // columns of the 16 pixel wide button, or the middle row of its 15 pixel height.
+    const qreal outlineEdge = horizontal ? 10.5 : 9.5;
+    QPainterPath filled;
+    filled.moveTo(at(1, 6));
+    filled.lineTo(at(14, 6));
+    filled.lineTo(at(14, 1));
+    filled.closeSubpath();
+    p.fillPath(filled, kBlue);
+    QPainterPath outlined;
+    outlined.moveTo(at(1.5, outlineEdge));
+    outlined.lineTo(at(13.5, outlineEdge));
+    outlined.lineTo(at(13.5, outlineEdge + 4));
+    outlined.closeSubpath();
     p.setPen(Line(kBlue));
     p.setBrush(Qt::NoBrush);
-    p.drawPath(right);
-    p.setPen(QPen(kRed, 1, Qt::DashLine));
-    p.drawLine(QPointF(8, 0), QPointF(8, 15));
-    p.restore();
+    p.drawPath(outlined);
+    for (int step = 0; step < 16; step += 3) {
+        const QRectF dash = horizontal ? QRectF(7, step, 2, 2) : QRectF(step, 7, 2, 1);
+        p.fillRect(dash.intersected(QRectF(0, 0, 16, 15)), kRed);
+    }
 }
 
 void DrawRotate(QPainter& p, bool left)
@@ -295,17 +296,17 @@ void DrawRotate(QPainter& p, bool left)
 
 void DrawCheckerboard(QPainter& p, bool blackFirst)
 {
-    // Four by four squares of 3.5 pixels; the bottom-left square black or white.
+    // Four by four squares of three whole pixels; the bottom-left square black or white.
     const QColor first = blackFirst ? QColor(Qt::black) : QColor(Qt::white);
     const QColor second = blackFirst ? QColor(Qt::white) : QColor(Qt::black);
     for (int row = 0; row < 4; ++row)
         for (int col = 0; col < 4; ++col) {
             const bool isFirst = (row + col) % 2 == 1; // row 3 is the bottom row
-            p.fillRect(QRectF(1 + col * 3.5, 0.5 + row * 3.5, 3.5, 3.5), isFirst ? first : second);
+            p.fillRect(QRectF(2 + col * 3, 1 + row * 3, 3, 3), isFirst ? first : second);
         }
     p.setPen(Line(kGrey));
     p.setBrush(Qt::NoBrush);
-    p.drawRect(QRectF(0.5, 0, 15, 15));
+    p.drawRect(QRectF(1.5, 0.5, 13, 13));
 }
 
 // Lines of each border type from the outside in; true is white, false black.
