@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 #include <QApplication>
+#include <QEventLoop>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QTimer>
+#include <QToolTip>
 
 namespace {
 constexpr u32 kTipString = 7001;
@@ -180,4 +183,29 @@ TEST_F(TipStatusBarTest, StretchPaneTakesTheRestOfTheBar)
     // The panes stay in their order.
     for (int i = 0; i + 1 < bar->GetCount(); ++i)
         EXPECT_LT(bar->GetItemRect(i).right(), bar->GetItemRect(i + 1).left());
+}
+
+TEST_F(TipStatusBarTest, ResizedPaneShowsItsTipAfterTheDelayOverItsNewArea)
+{
+    bar->handle = true;
+    bar->text = QStringLiteral("a pane text that makes the pane much wider");
+    router.UpdateAll();
+    QApplication::processEvents();
+    bar->SetTipDelay(40);
+    const QRect pane = bar->GetItemRect(1);
+    const QPoint point(pane.right() - 2, pane.center().y()); // beyond the pane's old width
+    QWidget* window = bar->childAt(point);
+    ASSERT_NE(window, nullptr);
+    QCursor::setPos(bar->mapToGlobal(point));
+    const QPointF local = window->mapFrom(bar, point);
+    QMouseEvent move(QEvent::MouseMove, local, bar->mapToGlobal(QPointF(point)), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(window, &move);
+    EXPECT_FALSE(QToolTip::isVisible()); // not before the delay
+    QEventLoop loop;
+    QTimer::singleShot(150, &loop, &QEventLoop::quit);
+    loop.exec();
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text(), QStringLiteral("."));
+    QToolTip::hideText();
 }
