@@ -67,6 +67,9 @@ bool CZoomToolBar::CreateZoomBox()
         return false;
     for (int percent : kZoomPercents)
         m_zoomBox->addItem(QStringLiteral("%1%").arg(percent), percent);
+    // A list box selects its first item when filled; the zoom box shows nothing until it
+    // learns the view's zoom.
+    m_zoomBox->setCurrentIndex(-1);
     UpdateZoomCombo();
     connect(m_zoomBox, &QComboBox::activated, this, [this] { OnZoomSelChange(); });
     return true;

@@ -164,6 +164,19 @@ TEST_F(ToolBarTest, ChoosingAZoomItemSetsTheViewZoom)
     EXPECT_DOUBLE_EQ(host.zoom, 10.0);
 }
 
+TEST_F(ToolBarTest, WithoutHostTheBoxesChangeNothing)
+{
+    CZoomToolBar bar(nullptr, &window);
+    ASSERT_TRUE(bar.Create());
+    // No view has told its zoom yet.
+    EXPECT_EQ(bar.GetZoomBox()->currentIndex(), -1);
+    Choose(bar.GetZoomBox(), 4);
+    Choose(bar.GetBorderBox(), 2);
+    bar.UpdateZoomCombo();
+    EXPECT_EQ(bar.GetZoomBox()->currentText(), QStringLiteral("100%"));
+    EXPECT_EQ(host.borderType, -1);
+}
+
 TEST_F(ToolBarTest, ChoosingABorderSetsTheFrameBorderAndRepaints)
 {
     Choose(zoomBar->GetBorderBox(), 3);
