@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 #include <QApplication>
+#include <QPixmap>
 #include <QTimeZone>
 
 #include <functional>
@@ -267,4 +268,52 @@ TEST_F(MainStatusBarTest, ClockShowsUtcTimeOfDay)
     const QString shown = bar.GetPaneText(7);
     EXPECT_TRUE(shown == before || shown == after) << shown.toStdString();
     EXPECT_FALSE(shown.isEmpty());
+}
+
+namespace {
+// Hands out a new icon handle for every request.
+struct CountingShell : ShellServices
+{
+    IconHandle next = 1;
+    IconHandle GetIcon(const QString&, u32, IconVariant) override { return next++; }
+    void DestroyIcon(IconHandle) override {}
+};
+struct InstalledShell
+{
+    explicit InstalledShell(ShellServices* services) { InstallShellServices(services); }
+    ~InstalledShell() { InstallShellServices(nullptr); }
+};
+} // namespace
+
+TEST_F(MainStatusBarTest, NewIconRewritesTheNameAndSizePanesOfTheSamePath)
+{
+    CountingShell shell;
+    InstalledShell installed(&shell);
+    bar.SetIconLookup([](IconHandle icon) {
+        QPixmap pixmap(16, 16);
+        pixmap.fill(icon == 1 ? Qt::red : Qt::blue);
+        return QIcon(pixmap);
+    });
+    const QString path = dir.WriteFile(QStringLiteral("same.bmp"), Bmp(4, 4, 24));
+    Item* first = LocateItem(*manager, path);
+    Show(first, nullptr);
+    EXPECT_FALSE(bar.GetPaneIcon(0).isNull());
+    u32 id = 0, style = 0;
+    int width = 0;
+    bar.GetPaneInfo(0, id, style, width);
+    EXPECT_EQ(width, 130);
+
+    // The same file as an item of another tree: same type name, path and size, another icon.
+    ProviderManager* other = new ProviderManager;
+    other->AddPlugin(new BuiltinPlugin);
+    Item* second = LocateItem(*other, path);
+    for (int i = 0; i < 6; ++i)
+        bar.SetPaneText(i, QStringLiteral("untouched"));
+    const Panes panes = Show(second, nullptr);
+    EXPECT_EQ(panes.text[0], TypeName(second));
+    EXPECT_EQ(panes.text[1], QStringLiteral("same.bmp"));
+    EXPECT_EQ(QString(panes.text[2]).remove(u' '), QStringLiteral("%1").arg(Bmp(4, 4, 24).size()));
+    for (int i : {3, 5})
+        EXPECT_EQ(panes.text[i], QStringLiteral("untouched")) << i;
+    other->Release();
 }
