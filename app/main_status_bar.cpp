@@ -1,5 +1,6 @@
 #include "app/main_status_bar.h"
 
+#include "controls/dialog_units.h"
 #include "controls/string_table.h"
 #include "framework/format_file_size.h"
 #include "framework/item.h"
@@ -10,6 +11,8 @@
 
 #include <QLocale>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace {
 // The panes' tips start as "." until a handler replaces them (the clock's never is).
@@ -79,7 +82,7 @@ bool CMainStatusBar::Initialise()
     }
     SetIndicatorsEx(ids, int(std::size(kPanes)), tips, nullptr);
     for (size_t i = 0; i < std::size(kPanes); ++i)
-        SetPaneInfo(int(i), kPanes[i].id, kPanes[i].style, kPanes[i].width);
+        SetPaneInfo(int(i), kPanes[i].id, kPanes[i].style, PaneWidth(kPanes[i].width));
     return true;
 }
 
@@ -182,7 +185,21 @@ QString CMainStatusBar::ClockText(const QDateTime& moment, const QLocale& locale
 void CMainStatusBar::OnClockTick()
 {
     const int index = CommandToIndex(kPaneClock);
-    if (index >= 0) SetPaneText(index, ClockText(QDateTime::currentDateTimeUtc(), QLocale()));
+    if (index < 0) return;
+    const QString text = ClockText(QDateTime::currentDateTimeUtc(), QLocale());
+    SetPaneText(index, text);
+    // A locale's time may be longer than the pane was made for (a 12-hour clock): the pane
+    // grows to show it whole, and never shrinks.
+    u32 id = 0, style = 0;
+    int width = 0;
+    if (GetPaneInfo(index, id, style, width) && TextWidth(text) > width)
+        SetPaneInfo(index, id, style, TextWidth(text));
+}
+
+int CMainStatusBar::PaneWidth(int designPixels) const
+{
+    const int base = DialogUnits(font()).BaseX();
+    return std::max(designPixels, (designPixels * base + kDesignBaseX / 2) / kDesignBaseX);
 }
 
 bool CMainStatusBar::OnUpdatePane(u32 id, CTipStatusCmdUI& ui)
@@ -200,7 +217,7 @@ bool CMainStatusBar::OnUpdateType(CTipStatusCmdUI& ui)
     m_nameChanged = false;
     ui.SetText(m_name);
     ui.SetIcon(m_icon && m_iconLookup ? m_iconLookup(m_icon) : QIcon());
-    ui.SetWidth(130);
+    ui.SetWidth(PaneWidth(130));
     return true;
 }
 
@@ -210,7 +227,7 @@ bool CMainStatusBar::OnUpdateName(CTipStatusCmdUI& ui)
     m_pathChanged = false;
     ui.SetText(m_nameStart < 0 ? QString() : m_path.mid(m_nameStart));
     ui.SetTipText(m_path);
-    ui.SetWidth(130);
+    ui.SetWidth(PaneWidth(130));
     return true;
 }
 
@@ -225,7 +242,7 @@ bool CMainStatusBar::OnUpdateSize(CTipStatusCmdUI& ui)
         ui.SetText(FormatFileSize(m_size, 0x11));
         ui.SetTipText(FormatFileSize(m_size, 0x1) + QStringLiteral(" bytes"));
     }
-    ui.SetWidth(80);
+    ui.SetWidth(PaneWidth(80));
     return true;
 }
 
@@ -237,14 +254,14 @@ bool CMainStatusBar::OnUpdateDimensions(CTipStatusCmdUI& ui)
         ui.SetText(QString());
     else
         ui.SetText(QStringLiteral("%1 x %2 @ %3").arg(m_width).arg(m_height).arg(m_bitDepth));
-    ui.SetWidth(100);
+    ui.SetWidth(PaneWidth(100));
     return true;
 }
 
 bool CMainStatusBar::OnUpdateLayout(CTipStatusCmdUI& ui)
 {
     ui.SetText(m_layout);
-    ui.SetWidth(100);
+    ui.SetWidth(PaneWidth(100));
     return true;
 }
 
@@ -253,6 +270,6 @@ bool CMainStatusBar::OnUpdateDescription(CTipStatusCmdUI& ui)
     if (!m_descriptionChanged) return false;
     m_descriptionChanged = false;
     ui.SetText(m_description);
-    ui.SetWidth(70);
+    ui.SetWidth(PaneWidth(70));
     return true;
 }

@@ -54,6 +54,12 @@ public:
     // A tick of the clock: the current time into the clock pane.
     void OnClockTick();
 
+    // The panes' widths are given in pixels of the 8-point dialog font, whose letters
+    // average 6 pixels; a pane is that much wider as the bar's font is, so that the texts
+    // the widths were made for still fit. Never less than the design's pixels.
+    int PaneWidth(int designPixels) const;
+    static constexpr int kDesignBaseX = 6;
+
 protected:
     bool OnUpdatePane(u32 id, CTipStatusCmdUI& ui) override;
 

@@ -158,7 +158,8 @@ TEST_F(MainStatusBarTest, PanesAsInitialised)
         int width = 0;
         ASSERT_TRUE(bar.GetPaneInfo(i, id, style, width));
         EXPECT_EQ(id, ids[i]);
-        EXPECT_EQ(width, widths[i]);
+        EXPECT_EQ(width, bar.PaneWidth(widths[i]));
+        EXPECT_GE(width, widths[i]);
         EXPECT_EQ(style, i == 6 ? u32(kPaneStretch) : 0u);
     }
     // Tips start as "."; the other panes have none.
@@ -217,7 +218,7 @@ TEST_F(MainStatusBarTest, SizePaneRoundsUpToKilobytesWithExactTip)
     u32 id = 0, style = 0;
     int width = 0;
     bar.GetPaneInfo(2, id, style, width);
-    EXPECT_EQ(width, 80);
+    EXPECT_EQ(width, bar.PaneWidth(80));
     // Nothing shown: empty panes, no size tip.
     const Panes none = Show(nullptr, nullptr);
     for (int i = 0; i < 6; ++i)
@@ -268,6 +269,11 @@ TEST_F(MainStatusBarTest, ClockShowsUtcTimeOfDay)
     const QString shown = bar.GetPaneText(7);
     EXPECT_TRUE(shown == before || shown == after) << shown.toStdString();
     EXPECT_FALSE(shown.isEmpty());
+    // The whole time shows.
+    u32 id = 0, style = 0;
+    int width = 0;
+    bar.GetPaneInfo(7, id, style, width);
+    EXPECT_GE(width, bar.TextWidth(shown));
 }
 
 namespace {
@@ -301,7 +307,7 @@ TEST_F(MainStatusBarTest, NewIconRewritesTheNameAndSizePanesOfTheSamePath)
     u32 id = 0, style = 0;
     int width = 0;
     bar.GetPaneInfo(0, id, style, width);
-    EXPECT_EQ(width, 130);
+    EXPECT_EQ(width, bar.PaneWidth(130));
 
     // The same file as an item of another tree: same type name, path and size, another icon.
     ProviderManager* other = new ProviderManager;
