@@ -35,6 +35,17 @@ inline constexpr u32 kAbout = 57664;
 // Pane switching (accelerators F6 and Shift+F6)
 inline constexpr u32 kNextPane = 57680;
 inline constexpr u32 kPrevPane = 57681;
+// Image toolbar: zoom, fit modes, the boxes, transparency; main toolbar: print
+inline constexpr u32 kZoomIn = 32787;
+inline constexpr u32 kZoomOut = 32788;
+inline constexpr u32 kActualSize = 32790;
+inline constexpr u32 kFitInward = 32791;  // zoom mode 1, arrows pointing inward
+inline constexpr u32 kFitOutward = 32793; // zoom mode 2, arrows pointing outward
+inline constexpr u32 kZoomBox = 32792;
+inline constexpr u32 kBorderBox = 32820;
+inline constexpr u32 kTransparencyBlack = 32816; // checkerboard, bottom-left square black
+inline constexpr u32 kTransparencyWhite = 32821; // checkerboard, bottom-left square white
+inline constexpr u32 kPrint = 57607;
 } // namespace cmd
 
 namespace res {

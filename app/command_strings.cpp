@@ -1,0 +1,54 @@
+#include "app/command_strings.h"
+
+#include "controls/command_ids.h"
+#include "controls/string_table.h"
+
+namespace {
+constexpr StringResource kCommandStrings[] = {
+    {cmd::kConvert, "Convert selected image(s)\nConvert"},
+    {cmd::kTransparencyBlack, "Show transparency."},
+    {cmd::kBorderBox, "Change image border type"},
+    {cmd::kReread, "Refresh view\nRefresh"},
+    {cmd::kChangeDirectory, "Change directory\nChange directory"},
+    {cmd::kAbout, "Show the program's name and version\nAbout"},
+    // The framework's own commands.
+    {cmd::kFileSave, "Save the active document\nSave"},
+    {cmd::kPrint, "Print the active document\nPrint"},
+    {cmd::kCopy, "Copy the selection to the clipboard\nCopy"},
+    {cmd::kCut, "Cut the selection to the clipboard\nCut"},
+    {cmd::kPaste, "Insert the clipboard's contents\nPaste"},
+    {cmd::kUndo, "Undo the last action\nUndo"},
+    {cmd::kExit, "Quit the program\nExit"},
+    {cmd::kNextPane, "Switch to the next window pane\nNext pane"},
+    {cmd::kPrevPane, "Switch back to the previous window pane\nPrevious pane"},
+    {cmd::kViewToolbar, "Show or hide the toolbar\nToggle toolbar"},
+    {cmd::kViewStatusBar, "Show or hide the status bar\nToggle status bar"},
+};
+
+QString Part(u32 id, int index)
+{
+    RegisterCommandStrings();
+    const QString entry = LoadResString(id);
+    const qsizetype feed = entry.indexOf(u'\n');
+    if (index == 0) return feed < 0 ? entry : entry.left(feed);
+    return feed < 0 ? QString() : entry.mid(feed + 1);
+}
+} // namespace
+
+void RegisterCommandStrings()
+{
+    static bool registered = false;
+    if (registered) return;
+    registered = true;
+    RegisterStrings(kCommandStrings);
+}
+
+QString CommandPrompt(u32 id)
+{
+    return Part(id, 0);
+}
+
+QString CommandTip(u32 id)
+{
+    return Part(id, 1);
+}
