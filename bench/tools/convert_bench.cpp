@@ -24,8 +24,10 @@
 #include <QImage>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <map>
@@ -380,15 +382,21 @@ struct Registration
                      {Tool::NvcompressFast, "NvcompressFast"},
                      {Tool::VistrelQuality, "VistrelQuality"},
                      {Tool::ImageMagickClusterFit, "ImageMagickClusterFit"}};
-        for (int format : {1, 5})
-            for (const auto& t : tools) {
-                const std::string name =
-                    std::string("BM_Convert4096") + (IsDxt1(format) ? "Dxt1/" : "Dxt5/") + t.name;
-                benchmark::RegisterBenchmark(name.c_str(), BM_Convert, t.tool, format)
-                    ->Unit(benchmark::kMillisecond)
-                    ->UseManualTime()
-                    ->Iterations(1);
-            }
+        // ImageMagick's cluster fit takes minutes a conversion: it comes last and runs once,
+        // whatever --benchmark_repetitions asks of the others.
+        for (bool slow : {false, true})
+            for (int format : {1, 5})
+                for (const auto& t : tools) {
+                    if ((t.tool == Tool::ImageMagickClusterFit) != slow) continue;
+                    const std::string name = std::string("BM_Convert4096") +
+                                             (IsDxt1(format) ? "Dxt1/" : "Dxt5/") + t.name;
+                    benchmark::internal::Benchmark* b =
+                        benchmark::RegisterBenchmark(name.c_str(), BM_Convert, t.tool, format)
+                            ->Unit(benchmark::kMillisecond)
+                            ->UseManualTime()
+                            ->Iterations(1);
+                    if (slow) b->Repetitions(1);
+                }
     }
 } registration;
 
