@@ -78,11 +78,15 @@ QString WorkDir()
     return QStringLiteral(VISTREL_BINARY_DIR "/convert_bench");
 }
 
+QString SourcePath()
+{
+    return WorkDir() + QStringLiteral("/kodak_tiles_4096.png");
+}
+
 // The source picture: 8 x 8 tiles, each the centre 512 x 512 of a Kodak picture with its alpha,
 // the 24 pictures in name order and again from the start.
 struct Source
 {
-    QString path;
     std::vector<u32> pixels; // 0xAARRGGBB, what the PNG holds
     QString error;
 };
@@ -114,9 +118,11 @@ const Source& TheSource()
                                 p.constScanLine(y0 + int(y)) + x0 * 4, kTile * 4);
             }
         QDir().mkpath(WorkDir());
-        s.path = WorkDir() + QStringLiteral("/kodak_tiles_4096.png");
-        if (!tiled.save(s.path, "PNG")) {
-            s.error = QStringLiteral("cannot write ") + s.path;
+        // Written under another name and renamed, so no reader ever sees half a picture.
+        const QString partial = SourcePath() + QStringLiteral(".part");
+        if (!tiled.save(partial, "PNG") ||
+            ::rename(partial.toLocal8Bit().constData(), SourcePath().toLocal8Bit().constData())) {
+            s.error = QStringLiteral("cannot write ") + SourcePath();
             return s;
         }
         s.pixels.resize(size_t(kSide) * kSide);
@@ -152,9 +158,9 @@ struct Command
     std::string missing;
 };
 
-Command CommandFor(Tool tool, int format, const QString& input)
+Command CommandFor(Tool tool, int format)
 {
-    const std::string in = input.toStdString();
+    const std::string in = SourcePath().toStdString();
     const char* ext = tool == Tool::VistrelFast || tool == Tool::VistrelQuality ? ".t" : ".dds";
     const std::string name = std::string(tool == Tool::VistrelFast      ? "vistrel_fast"
                                          : tool == Tool::VistrelQuality ? "vistrel_quality"
@@ -251,14 +257,14 @@ std::map<std::pair<int, Tool>, Result>& Results()
 
 void BM_Convert(benchmark::State& state, Tool tool, int format)
 {
+    const Command command = CommandFor(tool, format);
+    if (command.argv.empty()) {
+        state.SkipWithError(command.missing.c_str());
+        return;
+    }
     const Source& source = TheSource();
     if (!source.error.isEmpty()) {
         state.SkipWithError(source.error.toStdString().c_str());
-        return;
-    }
-    const Command command = CommandFor(tool, format, source.path);
-    if (command.argv.empty()) {
-        state.SkipWithError(command.missing.c_str());
         return;
     }
     const QString log = command.output + QStringLiteral(".log");
