@@ -1,5 +1,5 @@
 # Vistrel: `make run` and `make test` are the whole set-up on a fresh Debian 12 machine.
-.PHONY: all deps build test test-normal test-sanitize bench fuzz run samples clean
+.PHONY: all deps deps-bench build test test-normal test-sanitize bench fuzz run samples clean
 
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
@@ -13,6 +13,10 @@ all: build
 
 deps:
 	@scripts/install-deps
+
+# The benchmarks' peer programs as well; only `make bench` needs them.
+deps-bench:
+	@scripts/install-deps --bench
 
 $(BUILD)/build.ninja: | deps
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -40,7 +44,7 @@ $(BENCH_BUILD)/build.ninja: | deps
 	cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DVISTREL_BENCH=ON \
 	    -DVISTREL_TESTS=OFF
 
-bench: deps $(BENCH_BUILD)/build.ninja
+bench: deps-bench $(BENCH_BUILD)/build.ninja
 	cmake --build $(BENCH_BUILD) -j $(JOBS) --target bench
 
 $(FUZZ_BUILD)/build.ninja: | deps
