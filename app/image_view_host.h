@@ -33,7 +33,11 @@ public:
 
     // The file list (for the wheel's SelectNextWithProvider); null until it registered.
     virtual CFileListView* GetFileListView() = 0;
-    // Tab moves the focus to the folder tree, Shift+Tab to the file list.
+    // The wheel without Ctrl: the file list's SelectNextWithProvider (step entries that have a
+    // provider of kindMask, a positive step toward the top), which shows the entry it focuses;
+    // false when nothing moved or there is no file list.
+    virtual bool SelectNextWithProvider(int step, u32 kindMask) = 0;
+    // Shift+Tab moves the focus to the folder tree, Tab to the file list.
     virtual void FocusFolderTree() = 0;
     virtual void FocusFileList() = 0;
     virtual void RepaintMainSplitter() = 0;

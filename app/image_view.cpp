@@ -1,0 +1,651 @@
+#include "app/image_view.h"
+
+#include "app/image_view_host.h"
+#include "controls/command_ids.h"
+#include "controls/command_router.h"
+#include "controls/cursors.h"
+#include "framework/item.h"
+#include "framework/provider.h"
+#include "framework/provider_kind.h"
+#include "framework/stream.h"
+#include "image/frame.h"
+#include "image/image.h"
+#include "image/raster.h"
+#include "image/surface.h"
+
+#include <QAction>
+#include <QImage>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWheelEvent>
+
+#include <array>
+#include <cmath>
+#include <limits>
+#include <numbers>
+#include <span>
+
+namespace {
+
+constexpr double kTwoPi = 2.0 * std::numbers::pi;
+constexpr int kWheelNotch = 120;
+constexpr u32 kBlack = 0x000000;
+constexpr u32 kWhite = 0xFFFFFF;
+// Corner coordinates the raster back end still maps; beyond them it draws nothing.
+constexpr i64 kDrawLimit = i64(1) << 24;
+
+// Float to integer, truncating toward zero, saturating instead of overflowing (a huge zoom).
+i32 Trunc(double value)
+{
+    if (!(value == value)) return 0;
+    if (value >= double(std::numeric_limits<i32>::max())) return std::numeric_limits<i32>::max();
+    if (value <= double(std::numeric_limits<i32>::min())) return std::numeric_limits<i32>::min();
+    return i32(value);
+}
+
+i32 Clamp32(i64 value)
+{
+    return i32(
+        std::clamp<i64>(value, std::numeric_limits<i32>::min(), std::numeric_limits<i32>::max()));
+}
+
+// Truncation of a turned coordinate. Quarter turns carry float noise (cos 90 degrees is 6e-17),
+// which would move a whole edge by a pixel; values that are integers but for that noise count
+// as integers.
+i32 TruncTurned(double value)
+{
+    const double nearest = std::round(value);
+    return std::fabs(value - nearest) < 1e-7 ? Trunc(nearest) : Trunc(value);
+}
+
+// The rounding of MapToImagePan: away from zero by half, then to the next integer outward.
+i32 RoundOut(double value)
+{
+    return value >= 0 ? Trunc(std::ceil(value + 0.5)) : Trunc(std::floor(value - 0.5));
+}
+
+Rect Grow(Rect rect, i32 by)
+{
+    return {Clamp32(i64(rect.left) - by), Clamp32(i64(rect.top) - by),
+            Clamp32(i64(rect.right) + by), Clamp32(i64(rect.bottom) + by)};
+}
+
+// The outlines of each border type: how far each grows the rectangle beyond the previous one,
+// and its colour. The rings a triple border skips keep what was painted under them.
+struct Outline
+{
+    i32 grow;
+    u32 colour;
+};
+constexpr Outline kWhite1{1, kWhite};
+constexpr Outline kBlack1{1, kBlack};
+constexpr Outline kWhite2{2, kWhite};
+constexpr std::array<Outline, 1> kSingleWhite{kWhite1};
+constexpr std::array<Outline, 1> kSingleBlack{kBlack1};
+constexpr std::array<Outline, 2> kBlackWhite{kBlack1, kWhite1};
+constexpr std::array<Outline, 2> kWhiteBlack{kWhite1, kBlack1};
+constexpr std::array<Outline, 2> kWhiteBlackWhite{kWhite1, kWhite2};
+constexpr std::array<Outline, 1> kBlackWhiteBlack{kWhite2};
+const std::array<std::span<const Outline>, 7> kBorders{
+    std::span<const Outline>(), kSingleWhite,    kSingleBlack, kBlackWhite, kWhiteBlack,
+    kWhiteBlackWhite,           kBlackWhiteBlack};
+
+// The context menu ("Local menu"): command and text, the accelerator after the tab.
+struct MenuEntry
+{
+    u32 id;
+    const char* text;
+};
+constexpr MenuEntry kLocalMenu[] = {
+    {cmd::kConvert, "Convert...\tCtrl+F"},
+    {cmd::kReread, "Refresh\tF5"},
+};
+
+u32 DrawFlags(int transparencyMode)
+{
+    switch (transparencyMode) {
+    case 1:
+        return kDrawCheckerboard;
+    case 2:
+        return kDrawCheckerboardInverted;
+    default:
+        return 0;
+    }
+}
+
+// True when the current frame is one surface whose display bitmap covers the whole bounding
+// rectangle, so that drawing it leaves no pixel of the destination untouched.
+bool CoversBounds(Image& image, Size size)
+{
+    Frame* frame = image.GetCurrentFrame();
+    Surface* surface = frame ? frame->GetFirstSurface() : nullptr;
+    if (!surface || surface->GetNextSurface() || surface->GetFirstChild()) return false;
+    const Bitmap* display = surface->GetDC();
+    return display && surface->GetX() == 0 && surface->GetY() == 0 &&
+           i64(display->Width()) == size.cx && i64(display->Height()) == size.cy;
+}
+
+} // namespace
+
+struct CImageView::Layout
+{
+    Size client;
+    Rect dest;
+    std::array<Rect, 4> bands;
+};
+
+CImageView::CImageView(ImageViewHost* host, QWidget* parent)
+    : QWidget(parent), m_host(host), m_dragCursor(GetAppCursor(AppCursor::Move)),
+      m_hoverCursor(GetAppCursor(AppCursor::MoveAlt)),
+      m_magnifierCursor(GetAppCursor(AppCursor::Magnifier))
+{
+    // Every pixel comes from the off-screen bitmap (or the background fill without a picture).
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+    // The menu opens when the right button comes up, not on Qt's context-menu event.
+    setContextMenuPolicy(Qt::PreventContextMenu);
+}
+
+CImageView::~CImageView()
+{
+    ReleaseImage();
+}
+
+void CImageView::OnInitialUpdate()
+{
+    if (!m_host) return;
+    m_host->RegisterImageView(this);
+    m_host->UpdateZoomCombo();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Loading
+
+void CImageView::ReleaseImage()
+{
+    if (m_image) m_image->Release();
+    m_image = nullptr;
+}
+
+Image* CImageView::LoadImage(Item& item, Size& size)
+{
+    // A file may be bound to several formats (a BMP the built-in reader refuses, and the
+    // library's BMP reader); each is tried in binding order until one gives a usable image.
+    Provider* provider = nullptr;
+    while (item.NextMatchingProvider(kKindImageFormat, provider)) {
+        Stream* stream = item.OpenStream(kModeRead);
+        if (!stream) return nullptr;
+        RefObject* loaded = provider->OpenAs(stream, kKindImageFormat);
+        item.CloseStream(stream, true);
+        auto* image = dynamic_cast<Image*>(loaded);
+        if (image && image->GetSize(size)) return image;
+        if (loaded) loaded->Release();
+    }
+    return nullptr;
+}
+
+void CImageView::ShowFile(Item* item)
+{
+    ReleaseImage();
+    if (item) {
+        Size size;
+        m_image = LoadImage(*item, size);
+        m_imageSize = m_image ? size : Size{};
+        QString path;
+        item->GetPath(path);
+        if (m_host) m_host->SetCurrentPath(path, false);
+    }
+    if (m_host) m_host->SetFileInfo(item, m_image);
+    m_pan = {};
+    update();
+}
+
+// ---------------------------------------------------------------------------------------------
+// State
+
+bool CImageView::SetZoom(double zoom)
+{
+    if (zoom < 0 || zoom != zoom) return false;
+    m_zoom = zoom;
+    m_pan = {};
+    update();
+    return true;
+}
+
+bool CImageView::SetZoomMode(i32 mode)
+{
+    m_zoomMode = mode;
+    m_pan = {};
+    update();
+    return true;
+}
+
+bool CImageView::SetAngle(double angle)
+{
+    if (!std::isfinite(angle)) angle = 0.0;
+    angle = std::fmod(angle, kTwoPi);
+    while (angle >= kTwoPi)
+        angle -= kTwoPi;
+    while (angle < 0)
+        angle += kTwoPi;
+    // fmod of a tiny negative angle plus 2 pi can round up to 2 pi itself.
+    if (angle >= kTwoPi) angle = 0.0;
+    m_angle = angle;
+    update();
+    return true;
+}
+
+bool CImageView::ToggleFlipHorizontal()
+{
+    m_flipHorizontal = !m_flipHorizontal;
+    update();
+    return true;
+}
+
+bool CImageView::ToggleFlipVertical()
+{
+    m_flipVertical = !m_flipVertical;
+    update();
+    return true;
+}
+
+Size CImageView::GetDeviceSize() const
+{
+    const qreal ratio = devicePixelRatio();
+    return {i32(std::ceil(width() * ratio - 1e-6)), i32(std::ceil(height() * ratio - 1e-6))};
+}
+
+QPoint CImageView::DevicePoint(const QPointF& logical) const
+{
+    const qreal ratio = devicePixelRatio();
+    return {Trunc(logical.x() * ratio), Trunc(logical.y() * ratio)};
+}
+
+bool CImageView::MapToImagePan(i32 x, i32 y, QPoint& pan) const
+{
+    pan = {};
+    const Size client = GetDeviceSize();
+    const i32 bigW = Trunc(m_imageSize.cx * m_zoom);
+    const i32 bigH = Trunc(m_imageSize.cy * m_zoom);
+    if (bigW <= 0 || bigH <= 0 || client.cx <= 0 || client.cy <= 0) return false;
+    const double sy = double(bigH) / client.cy;
+    const double sx = double(bigW) / client.cx;
+    i32 ix;
+    i32 iy;
+    if (sy > sx) {
+        const double s = sy;
+        const i32 offset = RoundOut((client.cx - bigW / s) / 2);
+        ix = RoundOut((x - offset) * s);
+        iy = RoundOut(y * s);
+    } else {
+        const double s = sx;
+        const i32 offset = RoundOut((client.cy - bigH / s) / 2);
+        ix = RoundOut(x * s);
+        iy = RoundOut((y - offset) * s);
+    }
+    if (ix < 0 || ix >= bigW || iy < 0 || iy >= bigH) return false;
+    pan = {client.cx / 2 - ix, client.cy / 2 - iy};
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Painting
+
+CImageView::Layout CImageView::ComputeLayout(Size client)
+{
+    const i32 cw = client.cx;
+    const i32 ch = client.cy;
+    const i64 w = m_imageSize.cx;
+    const i64 h = m_imageSize.cy;
+    Layout layout{client, {0, 0, cw, ch}, {}};
+    Rect& dest = layout.dest;
+    if (IsFitting()) {
+        // Scale to the largest size that fits, keeping the proportions, and centre.
+        bool sideBands;
+        if (w <= h) {
+            const i32 w2 = Trunc(w * (double(ch) / h));
+            sideBands = cw - w2 >= 0;
+            if (sideBands) {
+                dest.left = (cw - w2) / 2;
+                dest.right = dest.left + w2;
+            } else {
+                const i32 h2 = Trunc(h * (double(cw) / w));
+                dest.top = (ch - h2) / 2;
+                dest.bottom = dest.top + h2;
+            }
+        } else {
+            const i32 h2 = Trunc(h * (double(cw) / w));
+            sideBands = !(ch - h2 >= 0);
+            if (!sideBands) {
+                dest.top = (ch - h2) / 2;
+                dest.bottom = dest.top + h2;
+            } else {
+                const i32 w2 = Trunc(w * (double(ch) / h));
+                dest.left = (cw - w2) / 2;
+                dest.right = dest.left + w2;
+            }
+        }
+        if (sideBands)
+            layout.bands = {Rect{0, 0, dest.left, ch}, Rect{dest.right, 0, cw, ch}};
+        else
+            layout.bands = {Rect{0, 0, cw, dest.top}, Rect{0, dest.bottom, cw, ch}};
+        return layout;
+    }
+
+    const i32 bigW = Trunc(w * m_zoom);
+    const i32 bigH = Trunc(h * m_zoom);
+    dest = {m_pan.x, m_pan.y, Clamp32(i64(m_pan.x) + bigW), Clamp32(i64(m_pan.y) + bigH)};
+    // A picture narrower (or less tall) than the pane is centred and cannot be panned that way.
+    // It keeps its width, so that a zoom of 1 stays one pixel for one pixel.
+    if (bigW < cw) {
+        dest.left = (cw - bigW) / 2;
+        dest.right = dest.left + bigW;
+        m_pan.x = 0;
+    }
+    if (bigH < ch) {
+        dest.top = (ch - bigH) / 2;
+        dest.bottom = dest.top + bigH;
+        m_pan.y = 0;
+    }
+    layout.bands = {Rect{0, 0, cw, dest.top}, Rect{0, dest.top, dest.left, dest.bottom},
+                    Rect{0, dest.bottom, cw, ch}, Rect{dest.right, dest.top, cw, dest.bottom}};
+    return layout;
+}
+
+void CImageView::FillBands(const Layout& layout)
+{
+    for (const Rect& band : layout.bands)
+        if (!band.IsEmpty()) FillRect(*m_offscreen, band, kBlack);
+}
+
+void CImageView::DrawPicture(const Layout& layout)
+{
+    const Rect& dest = layout.dest;
+    const i64 cx = layout.client.cx / 2;
+    const i64 cy = layout.client.cy / 2;
+    const double c = std::cos(-m_angle);
+    const double s = std::sin(-m_angle);
+    const i64 corners[3][2] = {
+        {dest.left, dest.top}, {dest.right, dest.top}, {dest.left, dest.bottom}};
+    Point points[3];
+    bool drawable = true;
+    for (int i = 0; i < 3; ++i) {
+        const double x = double(corners[i][0] - cx);
+        const double y = double(corners[i][1] - cy);
+        i64 px = i64(TruncTurned(x * c - y * s)) + cx;
+        i64 py = i64(TruncTurned(x * s + y * c)) + cy;
+        if (m_flipHorizontal) px = 2 * cx - px;
+        if (m_flipVertical) py = 2 * cy - py;
+        drawable = drawable && std::abs(px) <= kDrawLimit && std::abs(py) <= kDrawLimit;
+        points[i] = {Clamp32(px), Clamp32(py)};
+    }
+    // A turned picture leaves corners of its rectangle uncovered, and a picture of several
+    // surfaces (or one beyond the drawable range) may leave more: those show black.
+    if (m_angle > 0.000001 || !drawable || !CoversBounds(*m_image, m_imageSize))
+        FillRect(*m_offscreen, dest, kBlack);
+    const Rect source{0, 0, m_imageSize.cx, m_imageSize.cy};
+    const int mode = m_host ? m_host->GetTransparencyMode() : 0;
+    if (!m_image->Draw(m_offscreen.get(), points, source, this, DrawFlags(mode)))
+        FillRect(*m_offscreen, {0, 0, layout.client.cx, layout.client.cy}, kBlack);
+}
+
+void CImageView::DrawBorder(const Rect& dest)
+{
+    const int type = m_host ? m_host->GetBorderType() : 0;
+    if (type < 0 || size_t(type) >= kBorders.size()) return;
+    Rect ring = dest;
+    for (const Outline& outline : kBorders[size_t(type)]) {
+        ring = Grow(ring, outline.grow);
+        FrameRect(*m_offscreen, ring, outline.colour);
+    }
+}
+
+bool CImageView::RenderOffscreen()
+{
+    if (!m_image) return false;
+    const Size client = GetDeviceSize();
+    if (client.cx <= 0 || client.cy <= 0) return false;
+    if (!m_offscreen || i64(m_offscreen->Width()) != client.cx ||
+        i64(m_offscreen->Height()) != client.cy) {
+        m_offscreen = Bitmap::Create(u32(client.cx), u32(client.cy), 32);
+        if (!m_offscreen) return false;
+    }
+    Size size;
+    if (m_image->GetSize(size)) m_imageSize = size;
+    if (m_imageSize.cx <= 0 || m_imageSize.cy <= 0) {
+        FillRect(*m_offscreen, {0, 0, client.cx, client.cy}, kBlack);
+        return true;
+    }
+    const Layout layout = ComputeLayout(client);
+    FillBands(layout);
+    DrawPicture(layout);
+    DrawBorder(layout.dest);
+    return true;
+}
+
+void CImageView::Present(QPainter& painter)
+{
+    const Bitmap& bitmap = *m_offscreen;
+    // The bitmap's memory as Qt's image, without a copy; its rows are stored bottom-up, so it
+    // is drawn turned upside down.
+    QImage image(bitmap.Bits(), int(bitmap.Width()), int(bitmap.Height()),
+                 qsizetype(bitmap.Stride()), QImage::Format_RGB32);
+    const qreal ratio = devicePixelRatio();
+    image.setDevicePixelRatio(ratio);
+    painter.translate(0, bitmap.Height() / ratio);
+    painter.scale(1, -1);
+    painter.drawImage(QPointF(0, 0), image);
+}
+
+void CImageView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    if (RenderOffscreen())
+        Present(painter);
+    else
+        painter.fillRect(rect(), palette().window());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Mouse and keyboard
+
+void CImageView::SetHoverCursor(QPoint point)
+{
+    if (m_zoomMode == kZoomFree) {
+        setCursor(m_hoverCursor);
+        return;
+    }
+    QPoint pan;
+    if (MapToImagePan(point.x(), point.y(), pan))
+        setCursor(m_magnifierCursor);
+    else
+        setCursor(Qt::ArrowCursor);
+}
+
+int CImageView::QuarterTurns() const
+{
+    int degrees = Trunc(m_angle * 180.0 / std::numbers::pi);
+    if (m_angle > 0) degrees += 45;
+    return degrees / 90;
+}
+
+QPoint CImageView::LimitDrag(QPoint delta) const
+{
+    const Size client = GetDeviceSize();
+    const bool sideways = QuarterTurns() % 2 == 1;
+    const i64 right = sideways ? client.cy : client.cx;
+    const i64 bottom = sideways ? client.cx : client.cy;
+    i64 dx = delta.x();
+    i64 dy = delta.y();
+    const i64 left = i64(m_pan.x) + dx;
+    const i64 top = i64(m_pan.y) + dy;
+    const i64 r = left + Trunc(m_imageSize.cx * m_zoom);
+    const i64 b = top + Trunc(m_imageSize.cy * m_zoom);
+    if (left > 0) dx -= left;
+    if (r < right) dx += right - r;
+    if (top > 0) dy -= top;
+    if (b < bottom) dy += bottom - b;
+    return {Clamp32(dx), Clamp32(dy)};
+}
+
+void CImageView::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) return;
+    if (!m_image) {
+        setCursor(Qt::ArrowCursor);
+        return;
+    }
+    const QPoint point = DevicePoint(event->position());
+    if (IsFitting()) {
+        // Magnify around the clicked point while the button is down.
+        QPoint pan;
+        MapToImagePan(point.x(), point.y(), pan);
+        m_pan = {pan.x(), pan.y()};
+        update();
+    }
+    m_lastMouse = point;
+    setCursor(m_dragCursor);
+    m_capturing = true;
+}
+
+void CImageView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!m_image) {
+        setCursor(Qt::ArrowCursor);
+        return;
+    }
+    const QPoint point = DevicePoint(event->position());
+    if (!m_capturing) {
+        SetHoverCursor(point);
+        return;
+    }
+    setCursor(m_dragCursor);
+    // The movement in the unturned, unmirrored picture, so that the picture follows the pointer.
+    QPoint delta = point - m_lastMouse;
+    if (m_flipHorizontal) delta.setX(-delta.x());
+    if (m_flipVertical) delta.setY(-delta.y());
+    switch (QuarterTurns()) {
+    case 1:
+        delta = {-delta.y(), delta.x()};
+        break;
+    case 2:
+        delta = -delta;
+        break;
+    case 3:
+        delta = {delta.y(), -delta.x()};
+        break;
+    default:
+        break;
+    }
+    delta = LimitDrag(delta);
+    m_lastMouse = point;
+    if (delta.isNull()) return;
+    m_pan = {Clamp32(i64(m_pan.x) + delta.x()), Clamp32(i64(m_pan.y) + delta.y())};
+    update();
+}
+
+void CImageView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::RightButton) {
+        ShowLocalMenu(event->globalPosition().toPoint());
+        return;
+    }
+    if (event->button() != Qt::LeftButton) return;
+    m_capturing = false;
+    if (!m_image) {
+        setCursor(Qt::ArrowCursor);
+        return;
+    }
+    if (m_zoomMode != kZoomFree) {
+        SetHoverCursor(DevicePoint(event->position()));
+        update();
+    }
+}
+
+void CImageView::wheelEvent(QWheelEvent* event)
+{
+    const int delta = event->angleDelta().y();
+    if (delta == 0) {
+        event->ignore();
+        return;
+    }
+    if (m_host &&
+        m_host->RouteMouseWheel(this, event->modifiers(), delta, event->globalPosition().toPoint()))
+        return;
+    // Act once per whole notch; a turn the other way, or Ctrl pressed or let go, starts afresh.
+    const bool zoom = event->modifiers().testFlag(Qt::ControlModifier);
+    if (zoom != m_wheelZooms || (m_wheelRemainder != 0 && (delta > 0) != (m_wheelRemainder > 0)))
+        m_wheelRemainder = 0;
+    m_wheelZooms = zoom;
+    const i64 total = i64(m_wheelRemainder) + delta;
+    const i64 notches = total / kWheelNotch;
+    m_wheelRemainder = int(total - notches * kWheelNotch);
+    if (notches != 0) OnWheelNotches(Clamp32(notches), zoom);
+}
+
+void CImageView::OnWheelNotches(int notches, bool zoom)
+{
+    if (!zoom) {
+        if (m_host) m_host->SelectNextWithProvider(notches, kKindImageFormat);
+        return;
+    }
+    // n notches zoom in by 2n or out by 2n, as one event of n x 120 always did.
+    const double factor = 2.0 * std::abs(double(notches));
+    m_zoom = notches > 0 ? m_zoom * factor : m_zoom / factor;
+    update();
+}
+
+bool CImageView::event(QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const bool tab = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
+        if (tab && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            const bool back =
+                key->key() == Qt::Key_Backtab || key->modifiers().testFlag(Qt::ShiftModifier);
+            if (m_host) {
+                if (back)
+                    m_host->FocusFolderTree();
+                else
+                    m_host->FocusFileList();
+            }
+            return true;
+        }
+    }
+    return QWidget::event(event);
+}
+
+void CImageView::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    if (m_host) m_host->RepaintMainSplitter();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Context menu
+
+QMenu* CImageView::CreateLocalMenu(QWidget* parent)
+{
+    auto* menu = new QMenu(QStringLiteral("Local menu"), parent);
+    CommandRouter* router = CommandRouter::Instance();
+    for (const MenuEntry& entry : kLocalMenu) {
+        const QString text = QString::fromUtf8(entry.text);
+        if (router) {
+            menu->addAction(router->CreateAction(entry.id, text, menu));
+        } else {
+            // Without a router nothing could carry the command out.
+            menu->addAction(text)->setEnabled(false);
+        }
+    }
+    if (router) router->UpdateAll();
+    return menu;
+}
+
+void CImageView::ShowLocalMenu(QPoint globalPos)
+{
+    std::unique_ptr<QMenu> menu(CreateLocalMenu(this));
+    menu->exec(globalPos);
+}

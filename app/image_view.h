@@ -1,0 +1,132 @@
+#pragma once
+// The preview pane: shows the picture of the item the file list focuses, fitted to the pane or
+// at a free zoom factor, panned, turned by any angle, mirrored, framed by a border and shown over
+// a checkerboard where it is transparent. It draws into its own off-screen bitmap of the raster
+// back end, sized in device pixels, so that a zoom of 1 puts one picture pixel on one screen
+// pixel at any display scale. Every position the view keeps or takes (pan, mouse positions,
+// MapToImagePan) is in those device pixels. User-interface thread only.
+
+#include "controls/view.h"
+#include "framework/types.h"
+#include "image/bitmap.h"
+#include "image/geometry.h"
+
+#include <QCursor>
+#include <QPoint>
+#include <QWidget>
+
+#include <memory>
+
+class Image;
+class ImageViewHost;
+class Item;
+class QMenu;
+class QPainter;
+
+class CImageView : public QWidget, public CView
+{
+    Q_OBJECT
+public:
+    // Zoom modes: 0 free zoom; 1 and 2 both fit the picture to the pane (they differ only in
+    // which toolbar command shows them checked).
+    enum : i32
+    {
+        kZoomFree = 0,
+        kZoomFit = 1,
+        kZoomFitAlt = 2,
+    };
+
+    CImageView(ImageViewHost* host, QWidget* parent = nullptr);
+    ~CImageView() override;
+
+    QWidget* GetWidget() override { return this; }
+    // Registers the view with its host and lets the zoom combo show the zoom.
+    void OnInitialUpdate() override;
+
+    // Loads the item's picture (null shows nothing) through its image formats in binding order,
+    // trying the next format when one fails; updates the current path and the file information.
+    void ShowFile(Item* item);
+    bool HasImage() const { return m_image != nullptr; }
+    // Borrowed; null when nothing is shown.
+    Image* GetImage() const { return m_image; }
+
+    double GetZoom() const { return m_zoom; }
+    // Refuses a negative factor (false, nothing changes); resets the pan.
+    bool SetZoom(double zoom);
+    i32 GetZoomMode() const { return m_zoomMode; }
+    bool SetZoomMode(i32 mode);
+    // Radians, kept in [0, 2 pi); a positive angle turns the picture counter-clockwise.
+    double GetAngle() const { return m_angle; }
+    bool SetAngle(double angle);
+    bool ToggleFlipHorizontal();
+    bool ToggleFlipVertical();
+    bool IsFlippedHorizontal() const { return m_flipHorizontal; }
+    bool IsFlippedVertical() const { return m_flipVertical; }
+
+    // For a point of the pane: true when it lies on the picture as fitted, and the pan that puts
+    // that picture point in the middle of the pane at the zoom factor; false and (0, 0) outside.
+    bool MapToImagePan(i32 x, i32 y, QPoint& pan) const;
+    QPoint GetPan() const { return {m_pan.x, m_pan.y}; }
+
+    // The context menu ("Local menu"), its actions sending their commands through the router.
+    // Owned by the caller.
+    QMenu* CreateLocalMenu(QWidget* parent);
+
+    // The picture as last painted (rows bottom-up, as every bitmap); null before the first paint
+    // with an image.
+    const Bitmap* GetOffscreenBitmap() const { return m_offscreen.get(); }
+    // The pane's size in device pixels.
+    Size GetDeviceSize() const;
+
+protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+
+private:
+    struct Layout;
+
+    void ReleaseImage();
+    Image* LoadImage(Item& item, Size& size);
+    QPoint DevicePoint(const QPointF& logical) const;
+    bool IsFitting() const { return m_zoomMode != kZoomFree && !m_capturing; }
+
+    // Painting, in the order of a paint.
+    bool RenderOffscreen();
+    Layout ComputeLayout(Size client);
+    void FillBands(const Layout& layout);
+    void DrawPicture(const Layout& layout);
+    void DrawBorder(const Rect& dest);
+    void Present(QPainter& painter);
+
+    // Mouse.
+    void SetHoverCursor(QPoint point);
+    QPoint LimitDrag(QPoint delta) const;
+    int QuarterTurns() const;
+    void OnWheelNotches(int notches, bool zoom);
+    void ShowLocalMenu(QPoint globalPos);
+
+    ImageViewHost* m_host;
+    Image* m_image = nullptr;
+    double m_zoom = 1.0;
+    i32 m_zoomMode = kZoomFree;
+    Size m_imageSize;
+    Point m_pan;
+    QPoint m_lastMouse;
+    bool m_flipHorizontal = false;
+    bool m_flipVertical = false;
+    double m_angle = 0.0;
+    bool m_capturing = false;
+    // Wheel delta short of a whole notch (touchpads and smooth wheels send fractions of one),
+    // and whether Ctrl was held while it built up.
+    int m_wheelRemainder = 0;
+    bool m_wheelZooms = false;
+    QCursor m_dragCursor;
+    QCursor m_hoverCursor;
+    QCursor m_magnifierCursor;
+    std::unique_ptr<Bitmap> m_offscreen;
+};
