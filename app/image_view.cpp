@@ -199,6 +199,7 @@ void CImageView::ShowFile(Item* item)
         if (m_host) m_host->SetCurrentPath(path, false);
     }
     if (m_host) m_host->SetFileInfo(item, m_image);
+    if (!m_image) setCursor(Qt::ArrowCursor);
     m_pan = {};
     update();
 }

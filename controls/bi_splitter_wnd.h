@@ -286,7 +286,6 @@ private:
     QPoint m_dragStart;
     QImage m_glyphs[5][2]; // [glyph][0 large, 1 small]
     qreal m_glyphRatio = 0;
-    bool m_trackingLeave = false;
     bool m_capture = false;
     Tracker* m_tracker = nullptr;
 };

@@ -3,6 +3,7 @@
 #include "app/image_view_host.h"
 #include "controls/command_ids.h"
 #include "controls/command_router.h"
+#include "controls/cursors.h"
 #include "formats/image_codec.h"
 #include "formats/provider_registry.h"
 #include "formats/texture/texture_codec.h"
@@ -720,6 +721,37 @@ TEST_F(ImageViewTest, InitialUpdateRegistersTheViewAndSyncsTheZoomCombo)
     view.OnInitialUpdate();
     EXPECT_EQ(host.registered, &view);
     EXPECT_EQ(host.zoomComboUpdates, 1);
+}
+
+TEST_F(ImageViewTest, CursorsFollowTheModeThePointerAndTheButton)
+{
+    auto is = [&](const QCursor& want) {
+        const QCursor have = view.cursor();
+        return have.shape() == want.shape() && (want.shape() != Qt::BitmapCursor ||
+                                                have.pixmap().toImage() == want.pixmap().toImage());
+    };
+    const QCursor arrow(Qt::ArrowCursor);
+    const QCursor drag = GetAppCursor(AppCursor::Move);
+    const QCursor hover = GetAppCursor(AppCursor::MoveAlt);
+    const QCursor magnifier = GetAppCursor(AppCursor::Magnifier);
+
+    view.resize(400, 400);
+    Mouse(QEvent::MouseMove, Qt::NoButton, {200, 200});
+    EXPECT_TRUE(is(arrow)); // nothing shown
+    view.SetZoomMode(CImageView::kZoomFit);
+    Show(Bmp24(100, 50, Marked()), 400, 400);
+    Mouse(QEvent::MouseMove, Qt::NoButton, {200, 200});
+    EXPECT_TRUE(is(magnifier));
+    Mouse(QEvent::MouseMove, Qt::NoButton, {200, 20});
+    EXPECT_TRUE(is(arrow)); // the band above the fitted picture
+    Mouse(QEvent::MouseButtonPress, Qt::LeftButton, {200, 200});
+    EXPECT_TRUE(is(drag));
+    Mouse(QEvent::MouseButtonRelease, Qt::LeftButton, {200, 200});
+    EXPECT_TRUE(is(magnifier));
+    view.SetZoomMode(CImageView::kZoomFree);
+    Mouse(QEvent::MouseMove, Qt::NoButton, {10, 10});
+    EXPECT_TRUE(is(hover));
+    EXPECT_EQ(magnifier.hotSpot(), QPoint(10, 10));
 }
 
 struct FrameTarget : CCmdTarget

@@ -1,0 +1,184 @@
+// One paint of the image view, fitted and turned, against a memcpy of its 1920 x 1080 target;
+// and focusing a 6000 x 4000 JPEG until its pixels are painted, against the decoder process's
+// load of the same file. Baselines run in the same program, so the ratios hold on a busy machine.
+
+#include "app/image_view.h"
+#include "app/image_view_host.h"
+#include "formats/freeimage/decoder_client.h"
+#include "formats/provider_registry.h"
+#include "framework/item.h"
+#include "framework/locate_item.h"
+#include "framework/provider_manager.h"
+
+#include <benchmark/benchmark.h>
+#include <QApplication>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <cstring>
+#include <numbers>
+#include <vector>
+
+namespace {
+
+constexpr int kPaneWidth = 1920;
+constexpr int kPaneHeight = 1080;
+
+struct QuietHost : ImageViewHost
+{
+    ProviderManager* GetProviderManager() override { return nullptr; }
+    void RegisterImageView(CImageView*) override {}
+    bool SetCurrentPath(const QString&, bool) override { return true; }
+    bool RouteMouseWheel(QWidget*, Qt::KeyboardModifiers, int, QPoint) override { return false; }
+    int GetBorderType() override { return 1; }
+    int GetTransparencyMode() override { return 0; }
+    CFileListView* GetFileListView() override { return nullptr; }
+    bool SelectNextWithProvider(int, u32) override { return false; }
+    void FocusFolderTree() override {}
+    void FocusFileList() override {}
+    void RepaintMainSplitter() override {}
+    void SetFileInfo(Item*, Image*) override {}
+    void UpdateZoomCombo() override {}
+};
+
+// The pictures, written once per run into a temporary folder.
+struct Files
+{
+    QTemporaryDir dir;
+    QString square; // 4096 x 4096, 24-bit BMP of noise
+    QString jpeg;   // 6000 x 4000 JPEG of a Kodak picture scaled up, or empty without it
+};
+
+Files& GetFiles()
+{
+    static Files files = [] {
+        Files f;
+        QImage noise(4096, 4096, QImage::Format_RGB888);
+        u32 state = 12345;
+        for (int y = 0; y < noise.height(); ++y) {
+            uchar* row = noise.scanLine(y);
+            for (int i = 0; i < noise.width() * 3; ++i) {
+                state = state * 1664525u + 1013904223u;
+                row[i] = uchar(state >> 24);
+            }
+        }
+        f.square = f.dir.filePath(QStringLiteral("square.bmp"));
+        noise.save(f.square, "BMP");
+        const QImage kodak(QStringLiteral(VISTREL_SHARED_DIR "/bench-images/kodak/kodim23.png"));
+        if (!kodak.isNull()) {
+            f.jpeg = f.dir.filePath(QStringLiteral("wide.jpg"));
+            kodak.scaled(6000, 4000, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                .save(f.jpeg, "JPEG", 75);
+        }
+        return f;
+    }();
+    return files;
+}
+
+struct ManagerReleaser
+{
+    void operator()(ProviderManager* manager) const { manager->Release(); }
+};
+using ManagerPtr = std::unique_ptr<ProviderManager, ManagerReleaser>;
+
+void Memcpy1080p(benchmark::State& state)
+{
+    const size_t bytes = size_t(kPaneWidth) * kPaneHeight * 4;
+    std::vector<u8> src(bytes, 7), dst(bytes);
+    for (auto _ : state) {
+        std::memcpy(dst.data(), src.data(), bytes);
+        benchmark::DoNotOptimize(dst.data());
+    }
+    state.SetBytesProcessed(state.iterations() * i64(bytes));
+}
+
+// One whole paint: the off-screen bitmap drawn, then presented into the window's backing store.
+void PaintFitted(benchmark::State& state)
+{
+    ManagerPtr manager(CreateProviderManager());
+    QuietHost host;
+    CImageView view(&host);
+    view.resize(kPaneWidth, kPaneHeight);
+    view.SetZoomMode(CImageView::kZoomFit);
+    view.SetAngle(double(state.range(0)) * std::numbers::pi / 180);
+    view.ShowFile(LocateItem(*manager, GetFiles().square));
+    if (!view.HasImage()) {
+        state.SkipWithError("the picture did not load");
+        return;
+    }
+    view.show();
+    view.repaint();
+    for (auto _ : state)
+        view.repaint();
+    view.ShowFile(nullptr);
+    state.SetBytesProcessed(state.iterations() * i64(kPaneWidth) * kPaneHeight * 4);
+}
+
+// The list focuses the file: the view loads it (through the decoder) and paints it.
+void FocusJpeg(benchmark::State& state)
+{
+    if (GetFiles().jpeg.isEmpty()) {
+        state.SkipWithError("benchmark pictures absent");
+        return;
+    }
+    ManagerPtr manager(CreateProviderManager());
+    QuietHost host;
+    CImageView view(&host);
+    view.resize(kPaneWidth, kPaneHeight);
+    view.SetZoomMode(CImageView::kZoomFit);
+    view.show();
+    Item* item = LocateItem(*manager, GetFiles().jpeg);
+    view.ShowFile(item); // binds the formats and starts the decoder, as earlier rows would have
+    if (!view.HasImage()) {
+        state.SkipWithError("the picture did not load");
+        return;
+    }
+    for (auto _ : state) {
+        view.ShowFile(nullptr);
+        view.ShowFile(item);
+        view.repaint();
+    }
+    view.ShowFile(nullptr);
+}
+
+// The decoder process's load of the same file: read it, decode it in the decoder.
+void DecoderLoadJpeg(benchmark::State& state)
+{
+    if (GetFiles().jpeg.isEmpty()) {
+        state.SkipWithError("benchmark pictures absent");
+        return;
+    }
+    DecoderClient& client = DecoderClient::Shared();
+    for (auto _ : state) {
+        QFile file(GetFiles().jpeg);
+        if (!file.open(QIODevice::ReadOnly)) {
+            state.SkipWithError("cannot read the picture");
+            return;
+        }
+        const QByteArray bytes = file.readAll();
+        std::optional<DecodedPicture> picture = client.Load(client.Identify(bytes), bytes);
+        if (!picture) {
+            state.SkipWithError("the decoder failed");
+            return;
+        }
+        benchmark::DoNotOptimize(picture->Pixels());
+    }
+}
+
+} // namespace
+
+BENCHMARK(Memcpy1080p)->Unit(benchmark::kMillisecond);
+BENCHMARK(PaintFitted)->Arg(0)->Arg(30)->Unit(benchmark::kMillisecond);
+BENCHMARK(DecoderLoadJpeg)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(FocusJpeg)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

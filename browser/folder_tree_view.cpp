@@ -1,0 +1,452 @@
+#include "browser/folder_tree_view.h"
+
+#include "browser/browser_host.h"
+#include "browser/file_list_view.h"
+#include "browser/label_edit_delegate.h"
+#include "controls/cursors.h"
+#include "controls/message_box.h"
+#include "controls/qt_shell_services.h"
+#include "framework/find_context.h"
+#include "framework/item.h"
+#include "framework/path.h"
+#include "framework/provider_kind.h"
+#include "framework/provider_manager.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QScrollBar>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+// A node that stands for a folder. It holds one reference on the folder's item for as long as
+// it lives; its icon is asked of the item when the node is painted.
+class FolderNode : public QTreeWidgetItem
+{
+public:
+    static constexpr int kType = QTreeWidgetItem::UserType + 1;
+
+    explicit FolderNode(Item* item) : QTreeWidgetItem(kType), m_item(item) { m_item->AddRef(); }
+    ~FolderNode() override { m_item->Release(); }
+
+    Item* GetItem() const { return m_item; }
+
+    // The selected node shows the open-folder icon.
+    void SetOpen(bool open)
+    {
+        if (m_open == open) return;
+        m_open = open;
+        emitDataChanged();
+    }
+
+    QVariant data(int column, int role) const override
+    {
+        if (role == Qt::DecorationRole && column == 0) {
+            IconHandle icon = m_open ? m_item->GetIcon(kIconOpen) : 0;
+            if (!icon) icon = m_item->GetIcon(kIconSmall);
+            const QIcon picture = QtShellServices::IconOf(icon);
+            return picture.isNull() ? QVariant() : QVariant(picture);
+        }
+        return QTreeWidgetItem::data(column, role);
+    }
+
+private:
+    Item* m_item;
+    bool m_open = false;
+};
+
+FolderNode* AsFolderNode(QTreeWidgetItem* node)
+{
+    return node && node->type() == FolderNode::kType ? static_cast<FolderNode*>(node) : nullptr;
+}
+
+bool IsBelow(const QTreeWidgetItem* node, const QTreeWidgetItem* ancestor)
+{
+    for (const QTreeWidgetItem* p = node ? node->parent() : nullptr; p; p = p->parent()) {
+        if (p == ancestor) return true;
+    }
+    return !ancestor && node; // everything is below the top level
+}
+
+// Takes a node out of its tree before destroying it, so that the selection moves while the
+// node is still whole.
+void DestroyNode(QTreeWidget* tree, QTreeWidgetItem* node)
+{
+    if (QTreeWidgetItem* parent = node->parent())
+        parent->takeChild(parent->indexOfChild(node));
+    else
+        tree->takeTopLevelItem(tree->indexOfTopLevelItem(node));
+    delete node;
+}
+
+struct FolderEntry
+{
+    QString name;
+    Item* item;
+};
+
+class WaitCursor
+{
+public:
+    WaitCursor() { QApplication::setOverrideCursor(GetAppCursor(AppCursor::Wait)); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+};
+} // namespace
+
+CFolderTreeView::CFolderTreeView(BrowserHost* host, QWidget* parent)
+    : QTreeWidget(parent), m_host(host)
+{
+    setColumnCount(1);
+    setHeaderHidden(true);
+    setRootIsDecorated(true);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setUniformRowHeights(true);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    setEditTriggers(QAbstractItemView::SelectedClicked);
+    setItemDelegate(new LabelEditDelegate(
+        [this](const QModelIndex& index, const QString& text) {
+            return OnEndLabelEdit(itemFromIndex(index), text);
+        },
+        this));
+    connect(this, &QTreeWidget::itemExpanded, this, &CFolderTreeView::OnItemExpanded);
+    connect(this, &QTreeWidget::currentItemChanged, this, &CFolderTreeView::OnCurrentItemChanged);
+}
+
+CFolderTreeView::~CFolderTreeView()
+{
+    // Every node releases its item; nothing is shown elsewhere while the tree goes.
+    blockSignals(true);
+    clear();
+}
+
+void CFolderTreeView::OnInitialUpdate()
+{
+    if (m_host) m_host->RegisterFolderTreeView(this);
+    ClearChildren(nullptr);
+    Fill(nullptr, nullptr);
+    SelectPath(QDir::currentPath());
+    setFocus(Qt::OtherFocusReason);
+}
+
+Item* CFolderTreeView::ItemOfNode(const QTreeWidgetItem* node)
+{
+    return AsFolderNode(const_cast<QTreeWidgetItem*>(node))
+               ? static_cast<const FolderNode*>(node)->GetItem()
+               : nullptr;
+}
+
+bool CFolderTreeView::IsPlaceholder(const QTreeWidgetItem* node)
+{
+    return node && node->type() != FolderNode::kType;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Filling
+
+void CFolderTreeView::Fill(Item* folder, QTreeWidgetItem* parent)
+{
+    ProviderManager* manager = m_host ? m_host->GetProviderManager() : nullptr;
+    if (!folder) folder = manager ? manager->GetRoot() : nullptr;
+    if (!folder) return;
+    QString path;
+    folder->GetPath(path);
+    if (!path.isEmpty() && path == m_lastFilledPath) return;
+
+    WaitCursor wait;
+    ClearChildren(parent);
+    m_lastFilledPath = path;
+    FindContext* context = folder->FindFirst(u"*.*", 0);
+    if (!context) return;
+    std::vector<FolderEntry> entries;
+    do {
+        const QString name = context->GetName();
+        if (name == u"." || name == u"..") continue;
+        // Only folders become nodes; the enumeration's attributes decide that before any file
+        // is opened.
+        const u32 attributes = context->GetAttributes();
+        if (attributes == kFailed32 || !(attributes & kAttrFolder)) continue;
+        if (!m_showHidden && (attributes & (kAttrHidden | kAttrSystem))) continue;
+        Item* item = folder->FindOrCreateChild(name);
+        if (!item || !item->GetProvider(kKindFileSystem)) continue;
+        entries.push_back({name, item});
+    } while (folder->FindNext(*context));
+    folder->FindClose(context);
+
+    // Siblings are kept sorted by their text, ignoring case.
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const FolderEntry& a, const FolderEntry& b) {
+                         return a.name.compare(b.name, Qt::CaseInsensitive) < 0;
+                     });
+    QList<QTreeWidgetItem*> nodes;
+    nodes.reserve(qsizetype(entries.size()));
+    QTreeWidgetItem* pending = nullptr;
+    for (const FolderEntry& entry : entries) {
+        auto* node = new FolderNode(entry.item);
+        node->setText(0, entry.name);
+        node->setFlags(node->flags() | Qt::ItemIsEditable);
+        if (entry.item->HasChildren(true, false)) {
+            auto* placeholder = new QTreeWidgetItem();
+            placeholder->setFlags(Qt::ItemIsEnabled);
+            node->addChild(placeholder);
+        }
+        if (!pending && !m_pendingSelection.isEmpty()) {
+            QString nodePath;
+            if (entry.item->GetPath(nodePath) && nodePath == m_pendingSelection) pending = node;
+        }
+        nodes.append(node);
+    }
+    if (parent)
+        parent->addChildren(nodes);
+    else
+        addTopLevelItems(nodes);
+    if (pending) setCurrentItem(pending);
+}
+
+void CFolderTreeView::ClearChildren(QTreeWidgetItem* node)
+{
+    // A selection inside the removed nodes moves up to node first, as it would when the user
+    // collapses node.
+    if (IsBelow(currentItem(), node)) setCurrentItem(node);
+    const QList<QTreeWidgetItem*> children =
+        node ? node->takeChildren() : invisibleRootItem()->takeChildren();
+    qDeleteAll(children);
+    m_lastFilledPath.clear();
+}
+
+void CFolderTreeView::OnItemExpanded(QTreeWidgetItem* node)
+{
+    if (Item* folder = ItemOfNode(node)) {
+        ClearChildren(node);
+        Fill(folder, node);
+    }
+}
+
+void CFolderTreeView::OnCurrentItemChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous)
+{
+    if (FolderNode* node = AsFolderNode(current)) {
+        if (CFileListView* list = m_host ? m_host->GetFileListView() : nullptr)
+            list->ShowFolder(node->GetItem(), true);
+        node->SetOpen(true);
+    }
+    if (FolderNode* node = AsFolderNode(previous)) node->SetOpen(false);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Paths
+
+QTreeWidgetItem* CFolderTreeView::ChildWithText(QTreeWidgetItem* parent, QStringView text) const
+{
+    const int count = parent ? parent->childCount() : topLevelItemCount();
+    for (int i = 0; i < count; ++i) {
+        QTreeWidgetItem* child = parent ? parent->child(i) : topLevelItem(i);
+        if (AsFolderNode(child) && child->text(0) == text) return child;
+    }
+    return nullptr;
+}
+
+QTreeWidgetItem* CFolderTreeView::FindNode(const QString& path) const
+{
+    const SplitPathResult split = SplitPath(path);
+    QTreeWidgetItem* node = nullptr;
+    for (QStringView component : split.components) {
+        node = ChildWithText(node, component);
+        if (!node) return nullptr;
+    }
+    return node;
+}
+
+void CFolderTreeView::SelectPath(const QString& path, const QString& pendingSelection)
+{
+    m_pendingSelection = pendingSelection;
+    const bool updates = updatesEnabled();
+    setUpdatesEnabled(false);
+    const SplitPathResult split = SplitPath(path);
+    QTreeWidgetItem* node = nullptr;
+    bool complete = !split.components.isEmpty();
+    for (QStringView component : split.components) {
+        QTreeWidgetItem* child = ChildWithText(node, component);
+        // An expanded folder shows what it held at its last expansion: list it again once
+        // before giving up, so that a folder made since then can be reached.
+        if (!child && node && node->isExpanded()) {
+            OnItemExpanded(node);
+            child = ChildWithText(node, component);
+        }
+        if (!child) {
+            complete = false;
+            break;
+        }
+        node = child;
+        if (!node->isExpanded()) node->setExpanded(true); // lists it (OnItemExpanded)
+    }
+    horizontalScrollBar()->setValue(0);
+    if (complete && node) {
+        scrollToItem(node);
+        setCurrentItem(node);
+    }
+    m_pendingSelection.clear();
+    setUpdatesEnabled(updates);
+}
+
+bool CFolderTreeView::RenameNode(const QString& path, const QString& newText)
+{
+    QTreeWidgetItem* node = FindNode(path);
+    if (!node) return false;
+    node->setText(0, newText);
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Rename and delete
+
+bool CFolderTreeView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
+{
+    if (trigger != NoEditTriggers) {
+        Item* item = ItemOfNode(itemFromIndex(index));
+        if (!item || !item->Supports(kCapRename)) return false;
+    }
+    return QTreeWidget::edit(index, trigger, event);
+}
+
+bool CFolderTreeView::OnEndLabelEdit(QTreeWidgetItem* node, const QString& text)
+{
+    Item* item = ItemOfNode(node);
+    if (!item || text.isEmpty()) return false;
+    QString oldPath;
+    item->GetPath(oldPath);
+    if (text == LastComponent(oldPath)) return false;
+    if (!item->Rename(text)) {
+        ShowMessageText(this, kMbOk | kMbIconError, QStringLiteral("Error"),
+                        QStringLiteral("Cannot rename this folder"));
+        return false;
+    }
+    QString newPath;
+    item->GetPath(newPath);
+    if (CFileListView* list = m_host ? m_host->GetFileListView() : nullptr)
+        list->OnFolderNameChanged(oldPath, newPath);
+    return true;
+}
+
+void CFolderTreeView::DeleteNode(QTreeWidgetItem* node)
+{
+    Item* item = ItemOfNode(node);
+    if (!item) return;
+    QString path;
+    item->GetPath(path);
+    const QByteArray shown = path.toUtf8();
+    if (!item->Supports(kCapDelete)) {
+        ShowMessage(this, kMbOk | kMbIconError, QStringLiteral("Error"),
+                    "You cannot delete \"%s\".", shown.constData());
+        return;
+    }
+    if (ShowMessageText(this, kMbYesNo | kMbIconQuestion, QStringLiteral("Query"),
+                        QStringLiteral("Delete folder?")) != kIdYes)
+        return;
+    if (!item->Delete()) {
+        ShowMessage(this, kMbOk | kMbIconError, QStringLiteral("Error"),
+                    "Cannot delete folder \"%s\".", shown.constData());
+        return;
+    }
+    DestroyNode(this, node);
+}
+
+bool CFolderTreeView::CanRenameShellItem(const QString& path)
+{
+    Item* item = ItemOfNode(FindNode(path));
+    return item && item->Supports(kCapRename);
+}
+
+bool CFolderTreeView::CanDeleteShellItems(const QStringList& paths)
+{
+    return paths.size() == 1 && ItemOfNode(FindNode(paths.first()));
+}
+
+void CFolderTreeView::RenameShellItem(const QString& path)
+{
+    if (QTreeWidgetItem* node = FindNode(path)) editItem(node, 0);
+}
+
+void CFolderTreeView::DeleteShellItems(const QStringList& paths)
+{
+    if (paths.size() == 1) DeleteNode(FindNode(paths.first()));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Input
+
+bool CFolderTreeView::event(QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool backTab = key->key() == Qt::Key_Backtab ||
+                             (key->key() == Qt::Key_Tab && (key->modifiers() & Qt::ShiftModifier));
+        if (backTab) {
+            if (CFileListView* list = m_host ? m_host->GetFileListView() : nullptr)
+                list->setFocus(Qt::BacktabFocusReason);
+            return true;
+        }
+        if (key->key() == Qt::Key_Tab) {
+            if (m_host) m_host->FocusImageView();
+            return true;
+        }
+    }
+    return QTreeWidget::event(event);
+}
+
+void CFolderTreeView::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Delete:
+        DeleteNode(currentItem());
+        return;
+    case Qt::Key_F2:
+        if (QTreeWidgetItem* node = currentItem()) editItem(node, 0);
+        return;
+    default:
+        QTreeWidget::keyPressEvent(event);
+    }
+}
+
+void CFolderTreeView::focusInEvent(QFocusEvent* event)
+{
+    QTreeWidget::focusInEvent(event);
+    if (CViewHost* viewHost = FindViewHost(this)) viewHost->SetActiveView(this);
+    if (m_host) m_host->RepaintMainSplitter();
+}
+
+void CFolderTreeView::wheelEvent(QWheelEvent* event)
+{
+    const int delta = event->angleDelta().y();
+    if (delta == 0) {
+        QTreeWidget::wheelEvent(event);
+        return;
+    }
+    event->accept();
+    if (m_host &&
+        m_host->RouteMouseWheel(this, event->modifiers(), delta, event->globalPosition().toPoint()))
+        return;
+    if (const int notches = m_wheel.Add(delta)) {
+        QScrollBar* bar = verticalScrollBar();
+        bar->setValue(bar->value() -
+                      notches * QApplication::wheelScrollLines() * bar->singleStep());
+    }
+}
+
+void CFolderTreeView::contextMenuEvent(QContextMenuEvent* event)
+{
+    QTreeWidgetItem* node =
+        event->reason() == QContextMenuEvent::Mouse ? itemAt(event->pos()) : currentItem();
+    Item* item = ItemOfNode(node);
+    QString path;
+    if (!item || !item->GetPath(path)) return;
+    const QPoint at = event->reason() == QContextMenuEvent::Mouse
+                          ? event->globalPos()
+                          : viewport()->mapToGlobal(visualItemRect(node).center());
+    CShellItemMenu menu;
+    menu.SetItems(path);
+    menu.TrackMenu(this, at.x(), at.y(), 4);
+}

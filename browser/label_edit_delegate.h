@@ -1,0 +1,26 @@
+#pragma once
+// The item delegate of the browser views: an in-place edit of a label is committed only when the
+// view accepts the new text (it renames the file first); a rejected edit keeps the old label.
+
+#include <QStyledItemDelegate>
+
+#include <functional>
+
+class QTreeWidgetItem;
+
+class LabelEditDelegate : public QStyledItemDelegate
+{
+public:
+    // Called with the edited index and the new text; true accepts the text as the new label.
+    using EndEdit = std::function<bool(const QModelIndex& index, const QString& text)>;
+
+    LabelEditDelegate(EndEdit endEdit, QObject* parent);
+
+    void setModelData(QWidget* editor, QAbstractItemModel* model,
+                      const QModelIndex& index) const override;
+
+private:
+    EndEdit m_endEdit;
+    // A message box shown while renaming takes the focus from the editor, which commits again.
+    mutable bool m_ending = false;
+};
