@@ -14,12 +14,15 @@
 #include "framework/provider_manager.h"
 
 #include <QAbstractScrollArea>
+#include <QAction>
 #include <QApplication>
 #include <QMenuBar>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QWheelEvent>
+
+#include <span>
 
 namespace {
 // Splitter settings: the main splitter lays the upper row and the file list out, side by side
@@ -46,17 +49,16 @@ constexpr CommandEntry<CMainFrame> kFrameCommands[] = {
 };
 } // namespace
 
+namespace {
 // One entry of a menu table: a command, a separator (no text), or a submenu.
-struct CMainFrame::MenuItem
+struct MenuItem
 {
     u32 id;
     const char* text;
-    const char* shortcuts = nullptr; // QKeySequence list, "; "-separated
+    const char* shortcuts = nullptr; // a QKeySequence list, "; "-separated
     std::span<const MenuItem> submenu = {};
 };
 
-namespace {
-using MenuItem = CMainFrame::MenuItem;
 // The commands reachable before the full menus come: File and the View menu's panes and
 // arrangements.
 constexpr MenuItem kArrangementMenu[] = {
@@ -79,6 +81,25 @@ constexpr MenuItem kMainMenu[] = {
     {0, "&File", nullptr, kFileMenu},
     {0, "&View", nullptr, kViewMenu},
 };
+
+// Fills menu from a table; each command becomes an action of the router owned by owner.
+void AddMenuItems(QMenu* menu, std::span<const MenuItem> items, QObject* owner)
+{
+    CommandRouter* router = CommandRouter::Instance();
+    for (const MenuItem& item : items) {
+        if (!item.text) {
+            menu->addSeparator();
+        } else if (!item.submenu.empty()) {
+            AddMenuItems(menu->addMenu(QString::fromUtf8(item.text)), item.submenu, owner);
+        } else if (router) {
+            QAction* action = router->CreateAction(item.id, QString::fromUtf8(item.text), owner);
+            if (item.shortcuts)
+                action->setShortcuts(
+                    QKeySequence::listFromString(QString::fromUtf8(item.shortcuts)));
+            menu->addAction(action);
+        }
+    }
+}
 } // namespace
 
 CMainFrame::CMainFrame()
@@ -165,24 +186,7 @@ QWidget* CMainFrame::AddView(CBiSplitterWnd* splitter, int pane, u32 id, u32 fla
 void CMainFrame::CreateMenus()
 {
     for (const MenuItem& top : kMainMenu)
-        AddMenuItems(menuBar()->addMenu(QString::fromUtf8(top.text)), top.submenu);
-}
-
-void CMainFrame::AddMenuItems(QMenu* menu, std::span<const MenuItem> items)
-{
-    CommandRouter* router = CommandRouter::Instance();
-    for (const MenuItem& item : items) {
-        if (!item.text) {
-            menu->addSeparator();
-        } else if (!item.submenu.empty()) {
-            AddMenuItems(menu->addMenu(QString::fromUtf8(item.text)), item.submenu);
-        } else if (router) {
-            QAction* action = router->CreateAction(item.id, QString::fromUtf8(item.text), this);
-            if (item.shortcuts)
-                action->setShortcuts(QKeySequence::listFromString(QString::fromUtf8(item.shortcuts)));
-            menu->addAction(action);
-        }
-    }
+        AddMenuItems(menuBar()->addMenu(QString::fromUtf8(top.text)), top.submenu, this);
 }
 
 void CMainFrame::ShowMaximized()
@@ -269,8 +273,8 @@ bool CMainFrame::RouteMouseWheel(QWidget* view, Qt::KeyboardModifiers modifiers,
     QWidget* receiver = target;
     if (auto* area = qobject_cast<QAbstractScrollArea*>(target)) receiver = area->viewport();
     QWheelEvent wheel(receiver->mapFromGlobal(QPointF(globalPos)), QPointF(globalPos), QPoint(),
-                      QPoint(0, delta), QApplication::mouseButtons(), modifiers,
-                      Qt::NoScrollPhase, false);
+                      QPoint(0, delta), QApplication::mouseButtons(), modifiers, Qt::NoScrollPhase,
+                      false);
     QApplication::sendEvent(receiver, &wheel);
     return true;
 }
@@ -288,17 +292,22 @@ void CMainFrame::ShowFile(Item* item)
 
 void CMainFrame::FocusImageView()
 {
-    if (m_imageView) m_imageView->setFocus(Qt::TabFocusReason);
+    if (m_imageView) m_imageView->setFocus(Qt::OtherFocusReason);
+}
+
+bool CMainFrame::SelectNextWithProvider(int step, u32 kindMask)
+{
+    return m_fileList && m_fileList->SelectNextWithProvider(step, kindMask);
 }
 
 void CMainFrame::FocusFolderTree()
 {
-    if (m_folderTree) m_folderTree->setFocus(Qt::TabFocusReason);
+    if (m_folderTree) m_folderTree->setFocus(Qt::OtherFocusReason);
 }
 
 void CMainFrame::FocusFileList()
 {
-    if (m_fileList) m_fileList->setFocus(Qt::BacktabFocusReason);
+    if (m_fileList) m_fileList->setFocus(Qt::OtherFocusReason);
 }
 
 void CMainFrame::SetFileInfo(Item*, Image*)

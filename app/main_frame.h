@@ -11,7 +11,6 @@
 
 #include <QMainWindow>
 #include <QPointer>
-#include <span>
 
 class CBiSplitterWnd;
 class CDocument;
@@ -78,6 +77,8 @@ public:
     void RegisterImageView(CImageView* view) override { m_imageView = view; }
     int GetBorderType() override { return m_borderType; }
     int GetTransparencyMode() override { return m_transparencyMode; }
+    // The file list steps through its entries that have a provider of kindMask.
+    bool SelectNextWithProvider(int step, u32 kindMask) override;
     void FocusFolderTree() override;
     void FocusFileList() override;
     // The status bar and the image toolbar attach in their own change; until then the frame
@@ -111,13 +112,11 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    struct MenuItem;
     bool OnCreateClient();
     bool CreateViews();
     QWidget* AddView(CBiSplitterWnd* splitter, int pane, u32 id, u32 flags, const char* caption,
                      QWidget* (*make)(CMainFrame* frame, QWidget* parent));
     void CreateMenus();
-    void AddMenuItems(QMenu* menu, std::span<const MenuItem> items);
     void UpdateFrameTitle();
     void OnFocusChanged(QWidget* now);
     void TogglePane(CBiSplitterWnd* splitter, int pane);

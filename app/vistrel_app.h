@@ -7,9 +7,9 @@
 
 #include "controls/cmd_target.h"
 
+#include <memory>
 #include <QString>
 #include <QStringList>
-#include <memory>
 
 class CMainFrame;
 class CMfcDocument;
@@ -39,6 +39,10 @@ public:
 
     bool OnCmdMsg(u32 id, CCmdUI* ui) override;
 
+    // The application's commands (its command table).
+    void OnFileReread();
+    void OnAppExit();
+
 private:
     // The new-document command: the first time it creates the document, the frame and the
     // views; later every view receives its initial update again.
@@ -46,9 +50,6 @@ private:
     // Opens path as the document (creating the frame first); false when it cannot be read.
     bool OpenDocumentFile(const QString& path);
     bool EnsureFrame();
-
-    void OnFileReread();
-    void OnAppExit();
 
     std::unique_ptr<ShellServices> m_shellServices;
     std::unique_ptr<CommandRouter> m_router;
