@@ -97,7 +97,12 @@ CBiSplitterWnd::CBiSplitterWnd() : m_tracker(new Tracker(this))
     });
 }
 
-CBiSplitterWnd::~CBiSplitterWnd() = default;
+CBiSplitterWnd::~CBiSplitterWnd()
+{
+    // Deleting the children below may move the focus; the handler must not see a half-destroyed
+    // splitter.
+    disconnect(qApp, nullptr, this, nullptr);
+}
 
 bool CBiSplitterWnd::Create(QWidget* parent, u32 style, u32 id)
 {
@@ -331,6 +336,58 @@ bool CBiSplitterWnd::IsPaneVisible(int index) const
 {
     const SplitterPane* pane = Pane(index);
     return pane && pane->shown && IsVisible();
+}
+
+QRect CBiSplitterWnd::GetBarButtonRect(int index) const
+{
+    return Pane(index) ? m_bar.buttons[index].rect : QRect();
+}
+
+int CBiSplitterWnd::GetBarButtonState(int index) const
+{
+    return Pane(index) ? m_bar.buttons[index].state : kNormal;
+}
+
+QRect CBiSplitterWnd::GetPaneRect(int index) const
+{
+    const SplitterPane* pane = Pane(index);
+    return pane ? pane->rect : QRect();
+}
+
+QRect CBiSplitterWnd::GetCaptionRect(int index) const
+{
+    const SplitterPane* pane = Pane(index);
+    return pane ? pane->captionRect : QRect();
+}
+
+QRect CBiSplitterWnd::GetCloseButtonRect(int index) const
+{
+    const SplitterPane* pane = Pane(index);
+    return pane ? pane->closeButton.rect : QRect();
+}
+
+int CBiSplitterWnd::GetCloseButtonState(int index) const
+{
+    const SplitterPane* pane = Pane(index);
+    return pane ? pane->closeButton.state : kNormal;
+}
+
+QRect CBiSplitterWnd::GetPaneClientRect(int index) const
+{
+    const SplitterPane* pane = Pane(index);
+    return pane ? pane->clientRect : QRect();
+}
+
+bool CBiSplitterWnd::IsPaneShown(int index) const
+{
+    const SplitterPane* pane = Pane(index);
+    return pane && pane->shown;
+}
+
+bool CBiSplitterWnd::IsPaneCollapsed(int index) const
+{
+    const SplitterPane* pane = Pane(index);
+    return pane && pane->collapsed;
 }
 
 // --- Hiding, showing, collapsing ---------------------------------------------------------------
