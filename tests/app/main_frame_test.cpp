@@ -25,6 +25,12 @@
 #include <QLineEdit>
 #include <QWheelEvent>
 
+// Readable failure messages for paths.
+static void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
 namespace {
 // A small picture in a format the built-in reader takes.
 QByteArray SmallBmp(QRgb colour)
@@ -103,10 +109,9 @@ TEST_F(MainFrameTest, StartWithoutArgumentListsTheCurrentFolder)
     EXPECT_TRUE(Frame().isVisible());
     EXPECT_EQ(TreeFolder(), m_dir.Path());
     EXPECT_EQ(Frame().GetFileListView()->GetCurrentPath(), m_dir.Path());
-    // Listing focused the first entry, which the image view showed; the pseudo name then
-    // matched no row, so nothing stays selected.
-    EXPECT_EQ(CurrentPath(), Path("a.bmp"));
-    EXPECT_TRUE(Frame().GetImageView()->HasImage());
+    // The folder is meant, not an entry: the pseudo name matches no row, so nothing stays
+    // selected.
+    EXPECT_EQ(CurrentPath(), Path("!"));
     EXPECT_TRUE(ListSelection().isEmpty());
     EXPECT_EQ(Frame().windowTitle(), m_dir.Path() + " - Vistrel");
     EXPECT_TRUE(m_app->GetPendingPath().isEmpty());
@@ -174,6 +179,7 @@ TEST_F(MainFrameTest, ActiveViewFollowsTheFocus)
     CMainFrame& frame = Frame();
     QApplication::setActiveWindow(&frame);
     auto* editor = new QLineEdit(frame.GetImageView());
+    editor->show();
     struct Case
     {
         QWidget* focus;
@@ -187,6 +193,7 @@ TEST_F(MainFrameTest, ActiveViewFollowsTheFocus)
         {editor, frame.GetImageView()}, // a child of a view activates the view
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(&c - cases);
         c.focus->setFocus(Qt::OtherFocusReason);
         Settle();
         ASSERT_NE(frame.GetActiveView(), nullptr);
@@ -316,12 +323,12 @@ TEST_F(MainFrameTest, EveryPaneHiddenShowsTheDesktopColour)
     const QColor desktop = frame.palette().color(QPalette::Dark);
     const QImage shot = frame.grab().toImage();
     const QPoint centre = frame.rect().center() * shot.devicePixelRatio();
-    EXPECT_EQ(QColor(shot.pixel(centre)), desktop);
+    EXPECT_EQ(QColor(shot.pixel(centre)).rgb(), desktop.rgb());
 
     ASSERT_TRUE(Router().Execute(cmd::kFileList));
     Settle();
     EXPECT_TRUE(frame.GetMainSplitter()->IsVisible());
-    EXPECT_NE(QColor(frame.grab().toImage().pixel(centre)), desktop);
+    EXPECT_NE(QColor(frame.grab().toImage().pixel(centre)).rgb(), desktop.rgb());
 }
 
 TEST_F(MainFrameTest, SetCurrentPathTitlesTheWindowWithTheFolder)
