@@ -23,6 +23,7 @@
 #include <QDir>
 #include <QImage>
 #include <QLineEdit>
+#include <QScreen>
 #include <QWheelEvent>
 
 // Readable failure messages for paths.
@@ -107,6 +108,9 @@ TEST_F(MainFrameTest, StartWithoutArgumentListsTheCurrentFolder)
     ASSERT_TRUE(Start());
     ASSERT_NE(m_app->GetMainFrame(), nullptr);
     EXPECT_TRUE(Frame().isVisible());
+    // Maximised; where nothing maximises it (no window manager), it takes the whole screen.
+    EXPECT_TRUE(Frame().isMaximized());
+    EXPECT_EQ(Frame().frameGeometry(), Frame().screen()->availableGeometry());
     EXPECT_EQ(TreeFolder(), m_dir.Path());
     EXPECT_EQ(Frame().GetFileListView()->GetCurrentPath(), m_dir.Path());
     // The folder is meant, not an entry: the pseudo name matches no row, so nothing stays
