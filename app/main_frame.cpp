@@ -194,6 +194,9 @@ void CMainFrame::ShowMaximized()
     // Without a window manager nothing maximises the window: it takes the screen itself.
     if (QScreen* screen = this->screen()) setGeometry(screen->availableGeometry());
     showMaximized();
+    // Nor does anything give it the keyboard focus there; the view that took the focus at its
+    // initial update should have it.
+    activateWindow();
 }
 
 void CMainFrame::SetActiveView(CView* view)
