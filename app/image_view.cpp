@@ -21,6 +21,7 @@
 #include <QPainter>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -199,7 +200,10 @@ void CImageView::ShowFile(Item* item)
         if (m_host) m_host->SetCurrentPath(path, false);
     }
     if (m_host) m_host->SetFileInfo(item, m_image);
-    if (!m_image) setCursor(Qt::ArrowCursor);
+    if (!m_image) {
+        setCursor(Qt::ArrowCursor);
+        m_offscreen.reset();
+    }
     m_pan = {};
     update();
 }
@@ -371,8 +375,7 @@ void CImageView::DrawPicture(const Layout& layout)
     const double s = std::sin(-m_angle);
     const i64 corners[3][2] = {
         {dest.left, dest.top}, {dest.right, dest.top}, {dest.left, dest.bottom}};
-    Point points[3];
-    bool drawable = true;
+    i64 turned[3][2];
     for (int i = 0; i < 3; ++i) {
         const double x = double(corners[i][0] - cx);
         const double y = double(corners[i][1] - cy);
@@ -380,17 +383,72 @@ void CImageView::DrawPicture(const Layout& layout)
         i64 py = i64(TruncTurned(x * s + y * c)) + cy;
         if (m_flipHorizontal) px = 2 * cx - px;
         if (m_flipVertical) py = 2 * cy - py;
-        drawable = drawable && std::abs(px) <= kDrawLimit && std::abs(py) <= kDrawLimit;
-        points[i] = {Clamp32(px), Clamp32(py)};
+        turned[i][0] = px;
+        turned[i][1] = py;
     }
+    Rect source{0, 0, m_imageSize.cx, m_imageSize.cy};
+    Point points[3];
+    const bool drawable = FitToDrawRange(turned, layout.client, source, points);
     // A turned picture leaves corners of its rectangle uncovered, and a picture of several
-    // surfaces (or one beyond the drawable range) may leave more: those show black.
+    // surfaces (or one too large to draw) may leave more: those show black.
     if (m_angle > 0.000001 || !drawable || !CoversBounds(*m_image, m_imageSize))
         FillRect(*m_offscreen, dest, kBlack);
-    const Rect source{0, 0, m_imageSize.cx, m_imageSize.cy};
+    if (!drawable) return;
     const int mode = m_host ? m_host->GetTransparencyMode() : 0;
     if (!m_image->Draw(m_offscreen.get(), points, source, this, DrawFlags(mode)))
         FillRect(*m_offscreen, {0, 0, layout.client.cx, layout.client.cy}, kBlack);
+}
+
+bool CImageView::FitToDrawRange(const i64 (&corners)[3][2], Size client, Rect& source,
+                                Point (&points)[3]) const
+{
+    auto inRange = [](i64 v) { return v >= -kDrawLimit && v <= kDrawLimit; };
+    bool fits = true;
+    for (const auto& corner : corners)
+        fits = fits && inRange(corner[0]) && inRange(corner[1]);
+    if (fits) {
+        for (int i = 0; i < 3; ++i)
+            points[i] = {i32(corners[i][0]), i32(corners[i][1])};
+        return true;
+    }
+    // A large zoom puts the corners beyond what the raster back end maps: draw only the part
+    // of the picture that reaches the pane, from corners recomputed for that part. Each source
+    // pixel then covers thousands of pane pixels, so rounding those corners does not show.
+    const double w = source.right;
+    const double h = source.bottom;
+    const double p0x = double(corners[0][0]), p0y = double(corners[0][1]);
+    const double ax = double(corners[1][0]) - p0x, ay = double(corners[1][1]) - p0y;
+    const double bx = double(corners[2][0]) - p0x, by = double(corners[2][1]) - p0y;
+    const double det = ax * by - ay * bx;
+    if (det == 0 || w <= 0 || h <= 0) return false;
+    double uMin = w, uMax = 0, vMin = h, vMax = 0;
+    for (const auto& [x, y] : {std::pair<double, double>{0, 0},
+                               {client.cx, 0},
+                               {0, client.cy},
+                               {client.cx, client.cy}}) {
+        const double u = ((x - p0x) * by - (y - p0y) * bx) / det * w;
+        const double v = (ax * (y - p0y) - ay * (x - p0x)) / det * h;
+        uMin = std::min(uMin, u);
+        uMax = std::max(uMax, u);
+        vMin = std::min(vMin, v);
+        vMax = std::max(vMax, v);
+    }
+    const Rect part{Trunc(std::clamp(std::floor(uMin) - 1, 0.0, w)),
+                    Trunc(std::clamp(std::floor(vMin) - 1, 0.0, h)),
+                    Trunc(std::clamp(std::ceil(uMax) + 1, 0.0, w)),
+                    Trunc(std::clamp(std::ceil(vMax) + 1, 0.0, h))};
+    if (part.IsEmpty()) return false;
+    auto at = [&](double u, double v, Point& out) {
+        const double x = std::round(p0x + u / w * ax + v / h * bx);
+        const double y = std::round(p0y + u / w * ay + v / h * by);
+        if (!(std::fabs(x) <= double(kDrawLimit) && std::fabs(y) <= double(kDrawLimit)))
+            return false;
+        out = {i32(x), i32(y)};
+        return true;
+    };
+    source = part;
+    return at(part.left, part.top, points[0]) && at(part.right, part.top, points[1]) &&
+           at(part.left, part.bottom, points[2]);
 }
 
 void CImageView::DrawBorder(const Rect& dest)

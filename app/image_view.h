@@ -72,8 +72,8 @@ public:
     // Owned by the caller.
     QMenu* CreateLocalMenu(QWidget* parent);
 
-    // The picture as last painted (rows bottom-up, as every bitmap); null before the first paint
-    // with an image.
+    // The picture as last painted (rows bottom-up, as every bitmap); null until a picture is
+    // painted and while nothing is shown.
     const Bitmap* GetOffscreenBitmap() const { return m_offscreen.get(); }
     // The pane's size in device pixels.
     Size GetDeviceSize() const;
@@ -100,6 +100,8 @@ private:
     Layout ComputeLayout(Size client);
     void FillBands(const Layout& layout);
     void DrawPicture(const Layout& layout);
+    bool FitToDrawRange(const i64 (&corners)[3][2], Size client, Rect& source,
+                        Point (&points)[3]) const;
     void DrawBorder(const Rect& dest);
     void Present(QPainter& painter);
 

@@ -573,6 +573,11 @@ bool CFileListView::event(QEvent* event)
 
 void CFileListView::keyPressEvent(QKeyEvent* event)
 {
+    // Keys the label editor passes on are the editor's, not the view's.
+    if (state() == EditingState) {
+        QTreeWidget::keyPressEvent(event);
+        return;
+    }
     switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter: {

@@ -186,14 +186,7 @@ void CFolderTreeView::Fill(Item* folder, QTreeWidgetItem* parent)
     nodes.reserve(qsizetype(entries.size()));
     QTreeWidgetItem* pending = nullptr;
     for (const FolderEntry& entry : entries) {
-        auto* node = new FolderNode(entry.item);
-        node->setText(0, entry.name);
-        node->setFlags(node->flags() | Qt::ItemIsEditable);
-        if (entry.item->HasChildren(true, false)) {
-            auto* placeholder = new QTreeWidgetItem();
-            placeholder->setFlags(Qt::ItemIsEnabled);
-            node->addChild(placeholder);
-        }
+        QTreeWidgetItem* node = MakeNode(entry.item, entry.name);
         if (!pending && !m_pendingSelection.isEmpty()) {
             QString nodePath;
             if (entry.item->GetPath(nodePath) && nodePath == m_pendingSelection) pending = node;
@@ -205,6 +198,39 @@ void CFolderTreeView::Fill(Item* folder, QTreeWidgetItem* parent)
     else
         addTopLevelItems(nodes);
     if (pending) setCurrentItem(pending);
+}
+
+QTreeWidgetItem* CFolderTreeView::MakeNode(Item* item, const QString& name)
+{
+    auto* node = new FolderNode(item);
+    node->setText(0, name);
+    node->setFlags(node->flags() | Qt::ItemIsEditable);
+    if (item->HasChildren(true, false)) {
+        auto* placeholder = new QTreeWidgetItem();
+        placeholder->setFlags(Qt::ItemIsEnabled);
+        node->addChild(placeholder);
+    }
+    return node;
+}
+
+QTreeWidgetItem* CFolderTreeView::AddMissingChild(QTreeWidgetItem* parent, QStringView name)
+{
+    Item* folder = ItemOfNode(parent);
+    Item* item = folder ? folder->FindOrCreateChild(name) : nullptr;
+    if (!item) return nullptr;
+    const u32 attributes = item->GetAttributes();
+    if (attributes == kFailed32 || !(attributes & kAttrFolder) ||
+        (!m_showHidden && (attributes & (kAttrHidden | kAttrSystem))) ||
+        !item->GetProvider(kKindFileSystem))
+        return nullptr;
+    const QString text = name.toString();
+    int at = 0;
+    while (at < parent->childCount() &&
+           parent->child(at)->text(0).compare(text, Qt::CaseInsensitive) <= 0)
+        ++at;
+    QTreeWidgetItem* node = MakeNode(item, text);
+    parent->insertChild(at, node);
+    return node;
 }
 
 void CFolderTreeView::ClearChildren(QTreeWidgetItem* node)
@@ -220,10 +246,20 @@ void CFolderTreeView::ClearChildren(QTreeWidgetItem* node)
 
 void CFolderTreeView::OnItemExpanded(QTreeWidgetItem* node)
 {
+    if (m_expanding) return;
     if (Item* folder = ItemOfNode(node)) {
         ClearChildren(node);
         Fill(folder, node);
     }
+}
+
+void CFolderTreeView::Expand(QTreeWidgetItem* node)
+{
+    // A folder without a placeholder gets no expansion signal, so it is listed here.
+    OnItemExpanded(node);
+    m_expanding = true;
+    node->setExpanded(true);
+    m_expanding = false;
 }
 
 void CFolderTreeView::OnCurrentItemChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous)
@@ -270,12 +306,9 @@ void CFolderTreeView::SelectPath(const QString& path, const QString& pendingSele
     bool complete = !split.components.isEmpty();
     for (QStringView component : split.components) {
         QTreeWidgetItem* child = ChildWithText(node, component);
-        // An expanded folder shows what it held at its last expansion: list it again once
-        // before giving up, so that a folder made since then can be reached.
-        if (!child && node && node->isExpanded()) {
-            OnItemExpanded(node);
-            child = ChildWithText(node, component);
-        }
+        // An expanded folder shows what it held at its last expansion; a folder made since
+        // then is added on the way, leaving the other nodes (and the selection) alone.
+        if (!child && node && node->isExpanded()) child = AddMissingChild(node, component);
         if (!child) {
             complete = false;
             break;
@@ -399,6 +432,11 @@ bool CFolderTreeView::event(QEvent* event)
 
 void CFolderTreeView::keyPressEvent(QKeyEvent* event)
 {
+    // Keys the label editor passes on are the editor's, not the view's.
+    if (state() == EditingState) {
+        QTreeWidget::keyPressEvent(event);
+        return;
+    }
     switch (event->key()) {
     case Qt::Key_Delete:
         DeleteNode(currentItem());

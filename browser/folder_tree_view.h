@@ -59,7 +59,13 @@ protected:
 private:
     void Fill(Item* folder, QTreeWidgetItem* parent);
     void ClearChildren(QTreeWidgetItem* node);
+    // A folder node with its placeholder when the folder has visible subfolders.
+    QTreeWidgetItem* MakeNode(Item* item, const QString& name);
+    // The node of an existing visible folder name below parent, inserted in sorted position.
+    QTreeWidgetItem* AddMissingChild(QTreeWidgetItem* parent, QStringView name);
     void OnItemExpanded(QTreeWidgetItem* node);
+    // Lists node and expands it (SelectPath's walk).
+    void Expand(QTreeWidgetItem* node);
     void OnCurrentItemChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous);
     // The Delete key's rule for one node: question, deletion, messages.
     void DeleteNode(QTreeWidgetItem* node);
@@ -71,5 +77,7 @@ private:
     bool m_showHidden = false;
     QString m_pendingSelection;
     QString m_lastFilledPath;
+    // Set while Expand opens a node it has just listed.
+    bool m_expanding = false;
     WheelAccumulator m_wheel;
 };

@@ -7,9 +7,10 @@
 
 #include "framework/types.h"
 
+#include <QMenu>
+#include <QPointer>
 #include <QStringList>
 
-class QMenu;
 class QWidget;
 
 // What the menu asks of the view that opened it.
@@ -66,5 +67,5 @@ public:
 
 private:
     QStringList m_items;
-    QMenu* m_menu = nullptr;
+    QPointer<QMenu> m_menu; // a child of the owner window, which may go first
 };

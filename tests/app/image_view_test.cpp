@@ -352,6 +352,21 @@ TEST_F(ImageViewTest, FreeZoomCentresASmallPictureOnePixelForOne)
     }
 }
 
+TEST_F(ImageViewTest, ZoomRefusesNegativeFactorsAndAHugeOneShowsAPartOfThePicture)
+{
+    EXPECT_FALSE(view.SetZoom(-1));
+    EXPECT_EQ(view.GetZoom(), 1);
+    EXPECT_TRUE(view.SetZoom(0));
+    Show(Bmp24(100, 50, Coded), 200, 200);
+    EXPECT_TRUE(RectOnBlack(Paint(), {}, [](int, int) { return kBlack; }));
+
+    // The picture's corners lie far beyond what the raster back end maps (2^24).
+    view.SetZoom(200000);
+    EXPECT_TRUE(RectOnBlack(Paint(), {0, 0, 200, 200}, [](int, int) { return Coded(0, 0); }));
+    view.SetAngle(std::numbers::pi / 6);
+    EXPECT_EQ(PixelAt(Paint(), 100, 100), Coded(0, 0));
+}
+
 TEST_F(ImageViewTest, DraggingStopsAtThePictureEdgesAndCannotMoveASmallPicture)
 {
     Show(Bmp24(800, 600, Coded), 400, 400);
