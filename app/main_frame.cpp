@@ -8,7 +8,6 @@
 #include "controls/command_ids.h"
 #include "controls/command_router.h"
 #include "controls/string_table.h"
-#include "controls/window_id.h"
 #include "formats/provider_registry.h"
 #include "framework/path.h"
 #include "framework/provider_manager.h"
@@ -33,8 +32,8 @@ constexpr u32 kInnerSplitterStyle = 0x26;
 constexpr u32 kInnerPaneFlags = 0x500; // no border, no caption, collapse button
 constexpr u32 kFileListFlags = 0x516;  // 2-pixel border, small caption, collapse button
 constexpr u32 kViewPaneFlags = 0x715;  // 1-pixel border, small caption, close and collapse
-constexpr u32 kSideBySide = 0x1;
-constexpr u32 kStacked = 0x2;
+using splitter_style::kSideBySide;
+using splitter_style::kStacked;
 
 // The pseudo file name: a folder is meant, not one of its entries.
 constexpr QStringView kPseudoFileName = u"!";
@@ -47,9 +46,7 @@ constexpr CommandEntry<CMainFrame> kFrameCommands[] = {
     {cmd::kPreview, &CMainFrame::OnPreview, &CMainFrame::OnUpdatePreview},
     {cmd::kFileList, &CMainFrame::OnFileList, &CMainFrame::OnUpdateFileList},
 };
-} // namespace
 
-namespace {
 // One entry of a menu table: a command, a separator (no text), or a submenu.
 struct MenuItem
 {
@@ -115,9 +112,14 @@ CMainFrame::~CMainFrame()
         if (m_activeView && router->GetActiveView() == m_activeView) router->SetActiveView(nullptr);
     }
     m_activeView = nullptr;
-    // The views hold items of the manager: they go first.
-    delete m_mainSplitter;
-    m_mainSplitter = nullptr;
+    // The views hold items of the manager: they go first. Whatever they ask of the frame while
+    // they go finds no view and no splitter.
+    CBiSplitterWnd* splitter = m_mainSplitter;
+    m_mainSplitter = m_innerSplitter = nullptr;
+    m_folderTree = nullptr;
+    m_fileList = nullptr;
+    m_imageView = nullptr;
+    delete splitter;
     if (m_providerManager) m_providerManager->Release();
 }
 
