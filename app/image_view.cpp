@@ -301,47 +301,43 @@ bool CImageView::MapToImagePan(i32 x, i32 y, QPoint& pan) const
 
 CImageView::Layout CImageView::ComputeLayout(Size client)
 {
+    return IsFitting() ? FitLayout(client) : FreeZoomLayout(client);
+}
+
+// The largest size that fits, keeping the proportions, centred.
+CImageView::Layout CImageView::FitLayout(Size client) const
+{
     const i32 cw = client.cx;
     const i32 ch = client.cy;
     const i64 w = m_imageSize.cx;
     const i64 h = m_imageSize.cy;
     Layout layout{client, {0, 0, cw, ch}, {}};
     Rect& dest = layout.dest;
-    if (IsFitting()) {
-        // Scale to the largest size that fits, keeping the proportions, and centre.
-        bool sideBands;
-        if (w <= h) {
-            const i32 w2 = Trunc(w * (double(ch) / h));
-            sideBands = cw - w2 >= 0;
-            if (sideBands) {
-                dest.left = (cw - w2) / 2;
-                dest.right = dest.left + w2;
-            } else {
-                const i32 h2 = Trunc(h * (double(cw) / w));
-                dest.top = (ch - h2) / 2;
-                dest.bottom = dest.top + h2;
-            }
-        } else {
-            const i32 h2 = Trunc(h * (double(cw) / w));
-            sideBands = !(ch - h2 >= 0);
-            if (!sideBands) {
-                dest.top = (ch - h2) / 2;
-                dest.bottom = dest.top + h2;
-            } else {
-                const i32 w2 = Trunc(w * (double(ch) / h));
-                dest.left = (cw - w2) / 2;
-                dest.right = dest.left + w2;
-            }
-        }
-        if (sideBands)
-            layout.bands = {Rect{0, 0, dest.left, ch}, Rect{dest.right, 0, cw, ch}};
-        else
-            layout.bands = {Rect{0, 0, cw, dest.top}, Rect{0, dest.bottom, cw, ch}};
-        return layout;
+    const i32 widthAtFullHeight = Trunc(w * (double(ch) / h));
+    const i32 heightAtFullWidth = Trunc(h * (double(cw) / w));
+    // A picture at least as tall as wide tries the full height first, a wide one the full width.
+    const bool sideBands = w <= h ? cw - widthAtFullHeight >= 0 : ch - heightAtFullWidth < 0;
+    if (sideBands) {
+        dest.left = (cw - widthAtFullHeight) / 2;
+        dest.right = dest.left + widthAtFullHeight;
+        layout.bands = {Rect{0, 0, dest.left, ch}, Rect{dest.right, 0, cw, ch}};
+    } else {
+        dest.top = (ch - heightAtFullWidth) / 2;
+        dest.bottom = dest.top + heightAtFullWidth;
+        layout.bands = {Rect{0, 0, cw, dest.top}, Rect{0, dest.bottom, cw, ch}};
     }
+    return layout;
+}
 
-    const i32 bigW = Trunc(w * m_zoom);
-    const i32 bigH = Trunc(h * m_zoom);
+// The picture at the zoom factor, moved by the pan.
+CImageView::Layout CImageView::FreeZoomLayout(Size client)
+{
+    const i32 cw = client.cx;
+    const i32 ch = client.cy;
+    Layout layout{client, {}, {}};
+    Rect& dest = layout.dest;
+    const i32 bigW = Trunc(m_imageSize.cx * m_zoom);
+    const i32 bigH = Trunc(m_imageSize.cy * m_zoom);
     dest = {m_pan.x, m_pan.y, Clamp32(i64(m_pan.x) + bigW), Clamp32(i64(m_pan.y) + bigH)};
     // A picture narrower (or less tall) than the pane is centred and cannot be panned that way.
     // It keeps its width, so that a zoom of 1 stays one pixel for one pixel.
@@ -363,7 +359,7 @@ CImageView::Layout CImageView::ComputeLayout(Size client)
 void CImageView::FillBands(const Layout& layout)
 {
     for (const Rect& band : layout.bands)
-        if (!band.IsEmpty()) FillRect(*m_offscreen, band, kBlack);
+        if (!band.IsEmpty()) FillRect(*m_offscreen, UpsideDown(band), kBlack);
 }
 
 void CImageView::DrawPicture(const Layout& layout)
@@ -384,7 +380,7 @@ void CImageView::DrawPicture(const Layout& layout)
         if (m_flipHorizontal) px = 2 * cx - px;
         if (m_flipVertical) py = 2 * cy - py;
         turned[i][0] = px;
-        turned[i][1] = py;
+        turned[i][1] = i64(layout.client.cy) - py; // into the upside-down bitmap
     }
     Rect source{0, 0, m_imageSize.cx, m_imageSize.cy};
     Point points[3];
@@ -392,7 +388,7 @@ void CImageView::DrawPicture(const Layout& layout)
     // A turned picture leaves corners of its rectangle uncovered, and a picture of several
     // surfaces (or one too large to draw) may leave more: those show black.
     if (m_angle > 0.000001 || !drawable || !CoversBounds(*m_image, m_imageSize))
-        FillRect(*m_offscreen, dest, kBlack);
+        FillRect(*m_offscreen, UpsideDown(dest), kBlack);
     if (!drawable) return;
     const int mode = m_host ? m_host->GetTransparencyMode() : 0;
     if (!m_image->Draw(m_offscreen.get(), points, source, this, DrawFlags(mode)))
@@ -458,8 +454,14 @@ void CImageView::DrawBorder(const Rect& dest)
     Rect ring = dest;
     for (const Outline& outline : kBorders[size_t(type)]) {
         ring = Grow(ring, outline.grow);
-        FrameRect(*m_offscreen, ring, outline.colour);
+        FrameRect(*m_offscreen, UpsideDown(ring), outline.colour);
     }
+}
+
+Rect CImageView::UpsideDown(const Rect& rect) const
+{
+    const i64 height = m_offscreen->Height();
+    return {rect.left, Clamp32(height - rect.bottom), rect.right, Clamp32(height - rect.top)};
 }
 
 bool CImageView::RenderOffscreen()
@@ -488,14 +490,12 @@ bool CImageView::RenderOffscreen()
 void CImageView::Present(QPainter& painter)
 {
     const Bitmap& bitmap = *m_offscreen;
-    // The bitmap's memory as Qt's image, without a copy; its rows are stored bottom-up, so it
-    // is drawn turned upside down.
+    // The bitmap's memory as Qt's image, without a copy: drawn upside down into rows that are
+    // stored bottom-up, it holds the pane's rows top-down, in Qt's order.
     QImage image(bitmap.Bits(), int(bitmap.Width()), int(bitmap.Height()),
                  qsizetype(bitmap.Stride()), QImage::Format_RGB32);
     const qreal ratio = devicePixelRatio();
     image.setDevicePixelRatio(ratio);
-    painter.translate(0, bitmap.Height() / ratio);
-    painter.scale(1, -1);
     painter.drawImage(QPointF(0, 0), image);
 }
 

@@ -72,8 +72,10 @@ public:
     // Owned by the caller.
     QMenu* CreateLocalMenu(QWidget* parent);
 
-    // The picture as last painted (rows bottom-up, as every bitmap); null until a picture is
-    // painted and while nothing is shown.
+    // The pane as last painted; null until a picture is painted and while nothing is shown.
+    // The view draws into it upside down, so that its memory holds the pane's rows top-down
+    // (memory row 0, ScanLine(Height() - 1), is the pane's top row) and reaches the screen
+    // as it is.
     const Bitmap* GetOffscreenBitmap() const { return m_offscreen.get(); }
     // The pane's size in device pixels.
     Size GetDeviceSize() const;
@@ -98,11 +100,16 @@ private:
     // Painting, in the order of a paint.
     bool RenderOffscreen();
     Layout ComputeLayout(Size client);
+    Layout FitLayout(Size client) const;
+    // Also drops the pan along a side where the picture is smaller than the pane.
+    Layout FreeZoomLayout(Size client);
     void FillBands(const Layout& layout);
     void DrawPicture(const Layout& layout);
     bool FitToDrawRange(const i64 (&corners)[3][2], Size client, Rect& source,
                         Point (&points)[3]) const;
     void DrawBorder(const Rect& dest);
+    // The raster back end's coordinates of a pane rectangle in the upside-down bitmap.
+    Rect UpsideDown(const Rect& rect) const;
     void Present(QPainter& painter);
 
     // Mouse.

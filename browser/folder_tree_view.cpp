@@ -60,9 +60,11 @@ private:
     bool m_open = false;
 };
 
-FolderNode* AsFolderNode(QTreeWidgetItem* node)
+FolderNode* AsFolderNode(const QTreeWidgetItem* node)
 {
-    return node && node->type() == FolderNode::kType ? static_cast<FolderNode*>(node) : nullptr;
+    return node && node->type() == FolderNode::kType
+               ? static_cast<FolderNode*>(const_cast<QTreeWidgetItem*>(node))
+               : nullptr;
 }
 
 bool IsBelow(const QTreeWidgetItem* node, const QTreeWidgetItem* ancestor)
@@ -135,9 +137,8 @@ void CFolderTreeView::OnInitialUpdate()
 
 Item* CFolderTreeView::ItemOfNode(const QTreeWidgetItem* node)
 {
-    return AsFolderNode(const_cast<QTreeWidgetItem*>(node))
-               ? static_cast<const FolderNode*>(node)->GetItem()
-               : nullptr;
+    const FolderNode* folderNode = AsFolderNode(node);
+    return folderNode ? folderNode->GetItem() : nullptr;
 }
 
 bool CFolderTreeView::IsPlaceholder(const QTreeWidgetItem* node)

@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QImage>
+#include <QPainter>
 #include <QTemporaryDir>
 
 #include <cstring>
@@ -82,6 +83,15 @@ struct ManagerReleaser
 };
 using ManagerPtr = std::unique_ptr<ProviderManager, ManagerReleaser>;
 
+// Shows the view and waits until its window is exposed, so that repaint() paints.
+bool ShowAndExpose(CImageView& view)
+{
+    view.show();
+    for (int i = 0; i < 100 && !view.testAttribute(Qt::WA_Mapped); ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return view.testAttribute(Qt::WA_Mapped);
+}
+
 void Memcpy1080p(benchmark::State& state)
 {
     const size_t bytes = size_t(kPaneWidth) * kPaneHeight * 4;
@@ -91,6 +101,26 @@ void Memcpy1080p(benchmark::State& state)
         benchmark::DoNotOptimize(dst.data());
     }
     state.SetBytesProcessed(state.iterations() * i64(bytes));
+}
+
+// The presentation alone: the 1920 x 1080 bitmap drawn into a window-sized image, turned upside
+// down as the view does (its rows are stored bottom-up) and, for comparison, straight.
+void PresentBitmap(benchmark::State& state)
+{
+    const bool flipped = state.range(0) != 0;
+    std::vector<u8> bits(size_t(kPaneWidth) * kPaneHeight * 4, 0x40);
+    const QImage source(bits.data(), kPaneWidth, kPaneHeight, kPaneWidth * 4, QImage::Format_RGB32);
+    QImage window(kPaneWidth, kPaneHeight, QImage::Format_RGB32);
+    for (auto _ : state) {
+        QPainter painter(&window);
+        if (flipped) {
+            painter.translate(0, kPaneHeight);
+            painter.scale(1, -1);
+        }
+        painter.drawImage(QPointF(0, 0), source);
+        benchmark::DoNotOptimize(window.constBits());
+    }
+    state.SetBytesProcessed(state.iterations() * i64(bits.size()));
 }
 
 // One whole paint: the off-screen bitmap drawn, then presented into the window's backing store.
@@ -107,16 +137,38 @@ void PaintFitted(benchmark::State& state)
         state.SkipWithError("the picture did not load");
         return;
     }
-    view.show();
+    if (!ShowAndExpose(view)) {
+        state.SkipWithError("the window was not exposed");
+        return;
+    }
     view.repaint();
+    if (!view.GetOffscreenBitmap()) {
+        state.SkipWithError("the view did not paint");
+        return;
+    }
     for (auto _ : state)
         view.repaint();
     view.ShowFile(nullptr);
     state.SetBytesProcessed(state.iterations() * i64(kPaneWidth) * kPaneHeight * 4);
 }
 
-// The list focuses the file: the view loads it (through the decoder) and paints it.
-void FocusJpeg(benchmark::State& state)
+// The window system's share of a paint: the same view with nothing shown fills its background.
+void PaintEmpty(benchmark::State& state)
+{
+    QuietHost host;
+    CImageView view(&host);
+    view.resize(kPaneWidth, kPaneHeight);
+    if (!ShowAndExpose(view)) {
+        state.SkipWithError("the window was not exposed");
+        return;
+    }
+    for (auto _ : state)
+        view.repaint();
+}
+
+// The list focuses the file: the view loads it (through the decoder) and paints it; with
+// paint false, only the load, to show where the time goes.
+void FocusJpeg(benchmark::State& state, bool paint)
 {
     if (GetFiles().jpeg.isEmpty()) {
         state.SkipWithError("benchmark pictures absent");
@@ -127,17 +179,20 @@ void FocusJpeg(benchmark::State& state)
     CImageView view(&host);
     view.resize(kPaneWidth, kPaneHeight);
     view.SetZoomMode(CImageView::kZoomFit);
-    view.show();
+    if (!ShowAndExpose(view)) {
+        state.SkipWithError("the window was not exposed");
+        return;
+    }
     Item* item = LocateItem(*manager, GetFiles().jpeg);
     view.ShowFile(item); // binds the formats and starts the decoder, as earlier rows would have
-    if (!view.HasImage()) {
-        state.SkipWithError("the picture did not load");
+    view.repaint();
+    if (!view.HasImage() || !view.GetOffscreenBitmap()) {
+        state.SkipWithError("the picture did not load or paint");
         return;
     }
     for (auto _ : state) {
-        view.ShowFile(nullptr);
         view.ShowFile(item);
-        view.repaint();
+        if (paint) view.repaint();
     }
     view.ShowFile(nullptr);
 }
@@ -169,9 +224,12 @@ void DecoderLoadJpeg(benchmark::State& state)
 } // namespace
 
 BENCHMARK(Memcpy1080p)->Unit(benchmark::kMillisecond);
+BENCHMARK(PresentBitmap)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(PaintFitted)->Arg(0)->Arg(30)->Unit(benchmark::kMillisecond);
+BENCHMARK(PaintEmpty)->Unit(benchmark::kMillisecond);
 BENCHMARK(DecoderLoadJpeg)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(FocusJpeg)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(FocusJpeg, painted, true)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(FocusJpeg, loaded, false)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

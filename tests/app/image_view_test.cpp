@@ -186,9 +186,10 @@ u32 Coded(int x, int y)
     return 0x800000 | u32(x) << 12 | u32(y);
 }
 
+// Pixel (x, y) of the pane: the view's bitmap holds the pane's rows top-down in memory.
 u32 PixelAt(const Bitmap& bitmap, int x, int y)
 {
-    return reinterpret_cast<const u32*>(bitmap.ScanLine(u32(y)))[x] & 0xFFFFFF;
+    return reinterpret_cast<const u32*>(bitmap.Bits() + u64(y) * bitmap.Stride())[x] & 0xFFFFFF;
 }
 
 // Every pixel of the bitmap: inside(x, y) when the rectangle holds it, else black.
