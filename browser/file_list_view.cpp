@@ -228,7 +228,9 @@ CFileListView::CFileListView(BrowserHost* host, QWidget* parent) : QTreeWidget(p
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
-    setEditTriggers(QAbstractItemView::SelectedClicked);
+    // Labels are edited with F2 and the menu's Rename; a click on a selected row would race the
+    // double click that opens it.
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
     setItemDelegate(new LabelEditDelegate(
         [this](const QModelIndex& index, const QString& text) {
             return OnEndLabelEdit(itemFromIndex(index), text);

@@ -109,7 +109,9 @@ CFolderTreeView::CFolderTreeView(BrowserHost* host, QWidget* parent)
     setSelectionMode(QAbstractItemView::SingleSelection);
     setUniformRowHeights(true);
     setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
-    setEditTriggers(QAbstractItemView::SelectedClicked);
+    // Labels are edited with F2 and the menu's Rename; a click on a selected row would race the
+    // double click that opens it.
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
     setItemDelegate(new LabelEditDelegate(
         [this](const QModelIndex& index, const QString& text) {
             return OnEndLabelEdit(itemFromIndex(index), text);
