@@ -58,9 +58,10 @@ bool CVistrelApp::InitInstance(const QStringList& paths)
 
     // The command line: no argument is the new-document command, a path opens that file.
     if (paths.isEmpty()) {
-        if (!m_router->Execute(cmd::kReread) || !m_frame) return false;
+        if (!m_router->Execute(cmd::kReread) || !m_frame) return ReportNoFrame();
     } else {
         const QString path = QFileInfo(paths.first()).absoluteFilePath();
+        if (!EnsureFrame()) return ReportNoFrame();
         if (!OpenDocumentFile(path)) {
             ShowMessage(nullptr, kMbOk | kMbIconError, QString(), "Cannot open \"%s\".",
                         path.toUtf8().constData());
@@ -74,6 +75,12 @@ bool CVistrelApp::InitInstance(const QStringList& paths)
     if (!m_pendingPath.isEmpty()) SetStartPath(m_pendingPath);
     m_mainWnd->ShowMaximized();
     return true;
+}
+
+bool CVistrelApp::ReportNoFrame()
+{
+    ShowMessage(nullptr, kMbOk | kMbIconError, QString(), "Cannot create the main window.");
+    return false;
 }
 
 bool CVistrelApp::SetStartPath(const QString& path)
@@ -124,8 +131,8 @@ void CVistrelApp::OnFileReread()
     else
         path = JoinPath(QDir::currentPath(), u"!");
     if (!OnFileNew()) return;
-    // The first new-document command makes the main window; it is registered once start-up
-    // has finished processing the command line.
+    // The new-document command registers the main window it made (opening a file on the
+    // command line registers it only after the open completed).
     if (!m_mainWnd && m_frame) m_mainWnd = m_frame.get();
     if (m_mainWnd) m_mainWnd->SetCurrentPath(path, true);
 }

@@ -50,6 +50,8 @@ private:
     // Opens path as the document (creating the frame first); false when it cannot be read.
     bool OpenDocumentFile(const QString& path);
     bool EnsureFrame();
+    // Start-up could not make the main window: says so, false.
+    bool ReportNoFrame();
 
     std::unique_ptr<ShellServices> m_shellServices;
     std::unique_ptr<CommandRouter> m_router;
