@@ -62,7 +62,8 @@ bool CVistrelApp::InitInstance(const QStringList& paths)
     } else {
         const QString path = QFileInfo(paths.first()).absoluteFilePath();
         if (!EnsureFrame()) return ReportNoFrame();
-        if (!OpenDocumentFile(path)) {
+        m_document->UpdateAllViewsInitial();
+        if (!m_document->OnOpenDocument(path)) {
             ShowMessage(nullptr, kMbOk | kMbIconError, QString(), "Cannot open \"%s\".",
                         path.toUtf8().constData());
             return false;
@@ -113,14 +114,6 @@ bool CVistrelApp::OnFileNew()
     m_document->SetTitle(QString());
     m_document->UpdateAllViewsInitial();
     return true;
-}
-
-bool CVistrelApp::OpenDocumentFile(const QString& path)
-{
-    const bool created = !m_frame;
-    if (!EnsureFrame()) return false;
-    if (created) m_document->UpdateAllViewsInitial();
-    return m_document->OnOpenDocument(path);
 }
 
 void CVistrelApp::OnFileReread()

@@ -47,8 +47,7 @@ private:
     // The new-document command: the first time it creates the document, the frame and the
     // views; later every view receives its initial update again.
     bool OnFileNew();
-    // Opens path as the document (creating the frame first); false when it cannot be read.
-    bool OpenDocumentFile(const QString& path);
+    // Creates the document, the frame and the views once (without their initial update).
     bool EnsureFrame();
     // Start-up could not make the main window: says so, false.
     bool ReportNoFrame();

@@ -66,6 +66,14 @@ protected:
         m_app = std::make_unique<CVistrelApp>();
         const bool started = m_app->InitInstance(paths);
         Settle();
+        if (started) {
+            // Every view registered itself at its initial update.
+            CMainFrame* frame = m_app->GetMainFrame();
+            EXPECT_TRUE(frame && frame->GetFolderTreeView() && frame->GetFileListView() &&
+                        frame->GetImageView());
+            return frame && frame->GetFolderTreeView() && frame->GetFileListView() &&
+                   frame->GetImageView();
+        }
         return started;
     }
     static void Settle()
