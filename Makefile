@@ -74,9 +74,20 @@ samples: build
 	        --compression $$c --mips full $(SAMPLES)/*.bmp $(SAMPLES)/*.tga || exit 1; \
 	done
 
-# Until the window exists: convert the samples and describe the results.
+VISTREL    := $(abspath $(BUILD))/bin/vistrel
+RUN_FILE   := $(abspath $(SAMPLES))/scene.bmp
+SCREENSHOT := $(abspath $(BUILD))/vistrel-screenshot.png
+
+# Starts the window on the sample pictures. Without a display the window runs for a few
+# seconds on a virtual X display and leaves a screenshot of itself.
 run: samples
-	$(BUILD)/bin/vistrel-info $(SAMPLES)/*/*.t
+	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then \
+	    cd $(SAMPLES) && $(VISTREL) $(RUN_FILE); \
+	else \
+	    echo "make run: no display; Vistrel runs on a virtual X display for a few seconds"; \
+	    cd $(SAMPLES) && QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x800x24" \
+	        $(VISTREL) --screenshot $(SCREENSHOT) $(RUN_FILE); \
+	fi
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD)

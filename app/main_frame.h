@@ -1,0 +1,137 @@
+#pragma once
+// The main window: two nested splitters holding the folder tree, the image view and the file
+// list; the owner of the provider manager for the whole run; the keeper of the state several
+// views share (current path, border type, transparency mode); the frame on the command route
+// and the host of the views. User-interface thread only.
+
+#include "app/image_view_host.h"
+#include "browser/browser_host.h"
+#include "controls/cmd_target.h"
+#include "controls/view.h"
+
+#include <QMainWindow>
+#include <QPointer>
+
+class CBiSplitterWnd;
+class CDocument;
+class CFileListView;
+class CFolderTreeView;
+class CImageView;
+class CMfcDocument;
+class QMenu;
+
+class CMainFrame : public QMainWindow,
+                   public CCmdTarget,
+                   public CViewHost,
+                   public BrowserHost,
+                   public ImageViewHost
+{
+    Q_OBJECT
+public:
+    // Split of the upper row against the file list (percent of the height) and of the folder
+    // tree against the image view (percent of the width), applied on every resize.
+    static constexpr int kMainSplitPercent = 65;
+    static constexpr int kInnerSplitPercent = 25;
+    static constexpr int kSplitBarWidth = 6;
+
+    // Creates the provider manager; the window itself is made by LoadFrame.
+    CMainFrame();
+    // Destroys the views (they hold items), then the provider manager.
+    ~CMainFrame() override;
+
+    // Builds the menu and the client area (the splitters and the three views, attached to
+    // document in the order file list, folder tree, image view). The window stays hidden.
+    // False when the client area cannot be made.
+    bool LoadFrame(CMfcDocument* document);
+    // Shows the window maximised; without a window manager to maximise it, it is given the
+    // screen's whole available area first.
+    void ShowMaximized();
+
+    // CViewHost: the active view is first on the command route.
+    void SetActiveView(CView* view) override;
+    CView* GetActiveView() const override { return m_activeView; }
+
+    // Shared by the browser and the image view.
+    ProviderManager* GetProviderManager() override { return m_providerManager; }
+    // Sets the current path; navigate selects its folder in the tree and its name in the list.
+    // The window title shows the folder.
+    bool SetCurrentPath(const QString& path, bool navigate) override;
+    bool GetCurrentPath(QString& out) override;
+    bool RefreshFolder(const QString& folder) override;
+    // Offers a wheel event to the first view (file list, folder tree, image view) whose window
+    // contains globalPos: false when that is view itself or there is none; otherwise the event
+    // is sent to that view and true is returned.
+    bool RouteMouseWheel(QWidget* view, Qt::KeyboardModifiers modifiers, int delta,
+                         QPoint globalPos) override;
+    void RepaintMainSplitter() override;
+    CFileListView* GetFileListView() override { return m_fileList; }
+
+    // BrowserHost.
+    void RegisterFolderTreeView(CFolderTreeView* view) override { m_folderTree = view; }
+    void RegisterFileListView(CFileListView* view) override { m_fileList = view; }
+    CFolderTreeView* GetFolderTreeView() override { return m_folderTree; }
+    void ShowFile(Item* item) override;
+    void FocusImageView() override;
+
+    // ImageViewHost.
+    void RegisterImageView(CImageView* view) override { m_imageView = view; }
+    int GetBorderType() override { return m_borderType; }
+    int GetTransparencyMode() override { return m_transparencyMode; }
+    // The file list steps through its entries that have a provider of kindMask.
+    bool SelectNextWithProvider(int step, u32 kindMask) override;
+    void FocusFolderTree() override;
+    void FocusFileList() override;
+    // The status bar and the image toolbar attach in their own change; until then the frame
+    // has nothing to tell about the shown file or the zoom.
+    void SetFileInfo(Item* item, Image* image) override;
+    void UpdateZoomCombo() override;
+
+    // Setting does not repaint.
+    void SetBorderType(int type) { m_borderType = type; }
+    void SetTransparencyMode(int mode) { m_transparencyMode = mode; }
+    CImageView* GetImageView() const { return m_imageView; }
+    CBiSplitterWnd* GetMainSplitter() const { return m_mainSplitter; }
+    CBiSplitterWnd* GetInnerSplitter() const { return m_innerSplitter; }
+
+    bool OnCmdMsg(u32 id, CCmdUI* ui) override;
+
+    // Commands and their update rules (the frame's command table).
+    void OnArrangeHorizontal();
+    void OnArrangeVertical();
+    void OnUpdateArrangeHorizontal(CCmdUI& ui);
+    void OnUpdateArrangeVertical(CCmdUI& ui);
+    void OnFolderTree();
+    void OnPreview();
+    void OnFileList();
+    void OnUpdateFolderTree(CCmdUI& ui);
+    void OnUpdatePreview(CCmdUI& ui);
+    void OnUpdateFileList(CCmdUI& ui);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    bool OnCreateClient();
+    bool CreateViews();
+    QWidget* AddView(CBiSplitterWnd* splitter, int pane, u32 id, u32 flags, const char* caption,
+                     QWidget* (*make)(CMainFrame* frame, QWidget* parent));
+    void CreateMenus();
+    void UpdateFrameTitle();
+    void OnFocusChanged(QWidget* now);
+    void TogglePane(CBiSplitterWnd* splitter, int pane);
+
+    CBiSplitterWnd* m_mainSplitter = nullptr;
+    CBiSplitterWnd* m_innerSplitter = nullptr;
+    CFolderTreeView* m_folderTree = nullptr;
+    CFileListView* m_fileList = nullptr;
+    CImageView* m_imageView = nullptr;
+    ProviderManager* m_providerManager = nullptr;
+    int m_mainSplitPercent = kMainSplitPercent;
+    int m_innerSplitPercent = kInnerSplitPercent;
+    QString m_currentPath;
+    int m_borderType = 0;
+    int m_transparencyMode = 0;
+    CMfcDocument* m_document = nullptr;
+    CView* m_activeView = nullptr;
+};
