@@ -56,13 +56,14 @@ $(FUZZ_BUILD)/build.ninja: | deps
 fuzz: deps $(FUZZ_BUILD)/build.ninja
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 	@for f in $(FUZZ_BUILD)/fuzz/fuzz_*; do \
-	    [ -x "$$f" ] || continue; \
+	    [ -f "$$f" ] && [ -x "$$f" ] || continue; \
 	    mkdir -p $(FUZZ_BUILD)/corpus/$$(basename $$f); \
 	    echo "== $$f"; \
 	    "$$f" -max_total_time=$(FUZZ_SECONDS) $(FUZZ_BUILD)/corpus/$$(basename $$f) fuzz/seeds/$$(basename $$f) || exit 1; \
 	done
 
-SAMPLES := $(BUILD)/samples
+# A folder of their own: $(BUILD)/samples is where CMake builds the samples program.
+SAMPLES := $(BUILD)/sample-pictures
 COMPRESSIONS := none dxt1 dxt3 dxt5
 
 # The sample pictures, and each converted into a texture file in every compression.
