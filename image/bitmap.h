@@ -3,7 +3,8 @@
 // little-endian word 0x00RRGGBB) or 8-bit planes, rows tightly packed and stored bottom-up:
 // memory row 0 is the picture's bottom row. The 32-bit layout is Qt's Format_RGB32, so a
 // bitmap is shown without conversion; this library itself knows nothing of Qt's image classes.
-// Drawing coordinates count rows from the top (ScanLine). Pixels start zeroed.
+// Drawing coordinates count rows from the top (ScanLine). Pixels start zeroed, except in a
+// bitmap made over a file's pixels (Adopt).
 
 #include "framework/types.h"
 
@@ -36,6 +37,14 @@ public:
     // A zeroed bitmap of 8 or 32 bits per pixel; null for other depths, a zero or oversized
     // side, or when memory runs out.
     static std::unique_ptr<Bitmap> Create(u32 width, u32 height, u32 bitsPerPixel);
+    // A bitmap over pixels another process has written: the first width x height pixels of
+    // the file fd, laid out as a bitmap's (rows packed, bottom row first), mapped copy-on-write.
+    // Writes to the bitmap stay in this process and never reach the file. The file must be
+    // sealed against shrinking and writing (a memfd), so that its pixels can neither vanish
+    // under the mapping nor change, and hold at least the pixels; null otherwise, for the
+    // depths and sizes Create refuses, or when the mapping fails. The descriptor stays the
+    // caller's, and may be closed once the bitmap is made.
+    static std::unique_ptr<Bitmap> Adopt(u32 width, u32 height, u32 bitsPerPixel, int fd);
     ~Bitmap();
     Bitmap(const Bitmap&) = delete;
     Bitmap& operator=(const Bitmap&) = delete;
@@ -64,5 +73,5 @@ private:
     u32 m_height;
     u32 m_bytesPerPixel;
     u8* m_bits;
-    u64 m_mappedBytes; // 0: the bits come from calloc
+    u64 m_mappedBytes; // 0: the bits come from calloc; else an anonymous or a file mapping
 };

@@ -182,11 +182,18 @@ bool Surface::SetSourceDesc(const ImageDesc& desc)
 
 bool Surface::Create(u32 width, u32 height, bool withAlpha)
 {
+    // The old bitmaps go before the new ones are made.
     if (m_display || m_alpha)
         Destroy();
-    std::unique_ptr<Bitmap> display = Bitmap::Create(width, height, 32);
-    if (!display)
-        return false;
+    return AdoptBits(Bitmap::Create(width, height, 32), withAlpha);
+}
+
+bool Surface::AdoptBits(std::unique_ptr<Bitmap> display, bool withAlpha)
+{
+    if (m_display || m_alpha) Destroy();
+    if (!display || display->BitsPerPixel() != 32) return false;
+    const u32 width = display->Width();
+    const u32 height = display->Height();
     std::unique_ptr<Bitmap> alpha;
     if (withAlpha) {
         alpha = Bitmap::Create(width, height, 8);

@@ -44,6 +44,11 @@ public:
     // Zeroed bitmaps of the given size; false for a zero size, a side above 65536, more than
     // 268435456 pixels or too little memory, and then the surface holds no bitmaps.
     virtual bool Create(u32 width, u32 height, bool withAlpha);
+    // Takes a ready 32-bit display bitmap (one made over a decoder's pixels, say) in place of a
+    // new zeroed one, with a zeroed alpha plane of its size when withAlpha; false for a null
+    // bitmap or another depth, or when the alpha plane cannot be made, and then the surface
+    // holds no bitmaps.
+    bool AdoptBits(std::unique_ptr<Bitmap> display, bool withAlpha);
     virtual bool Destroy();
     // Converts the described pixels into the display bitmap (and, when the format has alpha,
     // the alpha plane), creating the bitmaps from the description's size when there are none.

@@ -115,9 +115,11 @@ DecodedPicture& DecodedPicture::operator=(DecodedPicture&& other) noexcept
         height = other.height;
         m_map = other.m_map;
         m_mapSize = other.m_mapSize;
+        m_fd = other.m_fd;
         m_hasAlpha = other.m_hasAlpha;
         other.m_map = nullptr;
         other.m_mapSize = 0;
+        other.m_fd = -1;
         other.m_hasAlpha = false;
     }
     return *this;
@@ -131,8 +133,10 @@ DecodedPicture::~DecodedPicture()
 void DecodedPicture::Reset()
 {
     if (m_map) munmap(m_map, m_mapSize);
+    if (m_fd >= 0) close(m_fd);
     m_map = nullptr;
     m_mapSize = 0;
+    m_fd = -1;
     m_hasAlpha = false;
 }
 
@@ -238,12 +242,23 @@ std::optional<DecodedPicture> DecoderClient::Load(i32 formatId, QByteArrayView b
         Stop();
         return std::nullopt;
     }
-    void* map = mmap(nullptr, total, PROT_READ, MAP_SHARED | MAP_POPULATE, exchange.fd, 0);
+    // The pixels are read in only when read through this mapping: the image usually maps them
+    // itself (Bitmap::Adopt), and the mapping then only serves the alpha plane.
+    void* map = mmap(nullptr, total, PROT_READ, MAP_SHARED, exchange.fd, 0);
     if (map == MAP_FAILED) return std::nullopt;
+#ifdef MADV_POPULATE_READ
+    if (r.alphaBytes) {
+        const u64 page = u64(sysconf(_SC_PAGESIZE));
+        const u64 first = r.pixelBytes / page * page;
+        madvise(static_cast<u8*>(map) + first, total - first, MADV_POPULATE_READ);
+    }
+#endif
 
     std::optional<DecodedPicture> picture(std::in_place);
     picture->m_map = static_cast<u8*>(map);
     picture->m_mapSize = total;
+    picture->m_fd = exchange.fd;
+    exchange.fd = -1;
     picture->m_hasAlpha = r.hasAlpha != 0;
     picture->bitsPerPixel = r.bitsPerPixel;
     picture->redMask = r.redMask;

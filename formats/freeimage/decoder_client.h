@@ -13,7 +13,7 @@
 #include <vector>
 
 // What the decoder made of a file: the source as the library loaded it, and its 32-bit pixels.
-// Owns a read-only mapping of the pixels; move-only.
+// Owns the decoder's sealed pixel memfd and a read-only mapping of it; move-only.
 class DecodedPicture
 {
 public:
@@ -50,6 +50,10 @@ public:
     // width * height alpha bytes in the pixels' order, or null when the picture has no alpha
     // plane: there is one when alphaMask is nonzero or the bitmap is transparent.
     const u8* Alpha() const { return m_hasAlpha ? m_map + PixelBytes() : nullptr; }
+    // The memfd that holds Pixels() from its start (and the alpha plane after them), sealed
+    // against shrinking, growing and writing, so that a bitmap can map the pixels in place of
+    // copying them (Bitmap::Adopt). Stays the picture's: valid while the picture lives.
+    int PixelFile() const { return m_fd; }
 
 private:
     friend class DecoderClient;
@@ -57,6 +61,7 @@ private:
 
     u8* m_map = nullptr;
     u64 m_mapSize = 0;
+    int m_fd = -1;
     bool m_hasAlpha = false;
 };
 

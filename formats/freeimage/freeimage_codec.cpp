@@ -3,6 +3,7 @@
 #include "formats/bitmap_pages.h"
 #include "formats/freeimage/decoder_client.h"
 #include "framework/stream.h"
+#include "image/bitmap.h"
 #include "image/frame.h"
 #include "image/gr_palette.h"
 #include "image/image.h"
@@ -37,6 +38,21 @@ struct Releaser
 };
 template <typename T> using RefPtr = std::unique_ptr<T, Releaser>;
 
+// The display bitmap made over the decoder's pixels themselves, or null when they cannot be
+// mapped as one. The decoder's 32-bit pixels are laid out as a display bitmap's (blue, green,
+// red and a fourth byte, rows packed, bottom row first), so the bitmap takes them as they are;
+// its writes stay in this process.
+std::unique_ptr<Bitmap> AdoptPixels(const DecodedPicture& picture)
+{
+    if (picture.PixelFile() < 0) return nullptr;
+    std::unique_ptr<Bitmap> display =
+        Bitmap::Adopt(picture.width, picture.height, 32, picture.PixelFile());
+    if (display &&
+        (display->Stride() != picture.Pitch() || display->ByteCount() != picture.PixelBytes()))
+        display.reset();
+    return display;
+}
+
 // The image of a decoded picture, or null.
 Image* BuildImage(ImageCodec* codec, const DecodedPicture& picture)
 {
@@ -55,16 +71,20 @@ Image* BuildImage(ImageCodec* codec, const DecodedPicture& picture)
     if (!image) return nullptr;
     Frame* frame = image->AddFrame();
     Surface* surface = frame ? frame->AddSurface() : nullptr;
+    if (!surface) return nullptr;
     const u8* alpha = picture.Alpha();
-    if (!surface || !surface->Create(picture.width, picture.height, alpha != nullptr))
-        return nullptr;
-    u8* bits = surface->LockBits();
-    if (!bits) return nullptr;
-    // The copies below are the first touch of the fresh bitmaps' pages.
-    PrepareBitmapForFill(*surface->GetDC());
+    if (std::unique_ptr<Bitmap> display = AdoptPixels(picture)) {
+        if (!surface->AdoptBits(std::move(display), alpha != nullptr)) return nullptr;
+    } else {
+        if (!surface->Create(picture.width, picture.height, alpha != nullptr)) return nullptr;
+        u8* bits = surface->LockBits();
+        if (!bits) return nullptr;
+        // The copy is the first touch of the fresh bitmap's pages.
+        PrepareBitmapForFill(*surface->GetDC());
+        std::memcpy(bits, picture.Pixels(), picture.PixelBytes());
+        surface->UnlockBits();
+    }
     if (alpha) PrepareBitmapForFill(*surface->GetAlphaDC());
-    std::memcpy(bits, picture.Pixels(), picture.PixelBytes());
-    surface->UnlockBits();
     surface->SetSourceBitDepth(picture.bitsPerPixel);
     if (alpha) {
         if (u8* plane = surface->LockAlpha()) {

@@ -1,7 +1,13 @@
 #include "formats/freeimage/decoder_client.h"
 
 #include "formats/freeimage/decoder_protocol.h"
+#include "formats/freeimage/freeimage_codec.h"
 #include "formats/freeimage/freeimage_format_table.h"
+#include "framework/memory_stream.h"
+#include "image/bitmap.h"
+#include "image/frame.h"
+#include "image/image.h"
+#include "image/surface.h"
 #include "support/temp_dir.h"
 
 #include <FreeImage.h>
@@ -16,8 +22,10 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -311,6 +319,121 @@ TEST_F(DecoderClientTest, StandardBitmapsMatchTheLibrarysInProcessDecode)
         }
     }
     EXPECT_EQ(m_client.StartCount(), 1) << "one decoder serves every request";
+}
+
+// The surface the codec built before its bitmaps were mapped: new bitmaps, the pixels and the
+// alpha plane copied in.
+void BuildCopied(const DecodedPicture& picture, Surface& surface)
+{
+    ASSERT_TRUE(surface.Create(picture.width, picture.height, picture.Alpha() != nullptr));
+    std::memcpy(surface.LockBits(), picture.Pixels(), picture.PixelBytes());
+    if (picture.Alpha())
+        std::memcpy(surface.LockAlpha(), picture.Alpha(), u64(picture.width) * picture.height);
+}
+
+void ExpectSameBitmaps(Surface& actual, Surface& expected)
+{
+    EXPECT_EQ(std::memcmp(&actual.GetDisplayHeader(), &expected.GetDisplayHeader(),
+                          sizeof(BitmapInfoHeader)),
+              0);
+    EXPECT_EQ(
+        std::memcmp(&actual.GetAlphaHeader(), &expected.GetAlphaHeader(), sizeof(BitmapInfoHeader)),
+        0);
+    ASSERT_NE(actual.GetDC(), nullptr);
+    ASSERT_EQ(actual.GetDC()->ByteCount(), expected.GetDC()->ByteCount());
+    EXPECT_EQ(
+        std::memcmp(actual.GetDC()->Bits(), expected.GetDC()->Bits(), actual.GetDC()->ByteCount()),
+        0);
+    ASSERT_EQ(actual.GetAlphaDC() != nullptr, expected.GetAlphaDC() != nullptr);
+    if (expected.GetAlphaDC()) {
+        EXPECT_EQ(std::memcmp(actual.GetAlphaDC()->Bits(), expected.GetAlphaDC()->Bits(),
+                              expected.GetAlphaDC()->ByteCount()),
+                  0);
+    }
+}
+
+// The name of the mapping that holds address in this process ("" when none has one).
+std::string MappingName(const void* address)
+{
+    const auto at = reinterpret_cast<quintptr>(address);
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly)) return {};
+    for (const QByteArray& line : maps.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        const QList<QByteArray> range = fields.value(0).split('-');
+        if (range.size() != 2) continue;
+        if (at >= range[0].toULongLong(nullptr, 16) && at < range[1].toULongLong(nullptr, 16))
+            return fields.size() > 5 ? fields.mid(5).join(' ').toStdString() : std::string();
+    }
+    return {};
+}
+
+TEST_F(DecoderClientTest, SurfacesOverThePixelFileEqualTheCopiesAndKeepTheirWrites)
+{
+    for (const StandardCase& c : kStandardCases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray file = c.make();
+        std::optional<DecodedPicture> loaded = m_client.Load(c.fif, file);
+        ASSERT_TRUE(loaded.has_value());
+        // The descriptor moves with the picture.
+        const int fd = loaded->PixelFile();
+        ASSERT_GE(fd, 0);
+        const DecodedPicture picture = std::move(*loaded);
+        EXPECT_EQ(loaded->PixelFile(), -1);
+        ASSERT_EQ(picture.PixelFile(), fd);
+        const std::vector<u8> before(picture.Pixels(), picture.Pixels() + picture.PixelBytes());
+
+        Surface copied;
+        BuildCopied(picture, copied);
+        Surface adopted;
+        ASSERT_TRUE(adopted.AdoptBits(
+            ::Bitmap::Adopt(picture.width, picture.height, 32, picture.PixelFile()),
+            picture.Alpha() != nullptr));
+        if (picture.Alpha())
+            std::memcpy(adopted.LockAlpha(), picture.Alpha(), u64(picture.width) * picture.height);
+        ExpectSameBitmaps(adopted, copied);
+
+        // Writes to the surface stay in it: the memfd, and every later bitmap over it, keep the
+        // decoder's pixels.
+        u8* bits = adopted.LockBits();
+        for (u64 i = 0; i < picture.PixelBytes(); ++i)
+            bits[i] = u8(~bits[i]);
+        EXPECT_EQ(std::memcmp(picture.Pixels(), before.data(), before.size()), 0);
+        std::unique_ptr<::Bitmap> again =
+            ::Bitmap::Adopt(picture.width, picture.height, 32, picture.PixelFile());
+        ASSERT_NE(again, nullptr);
+        EXPECT_EQ(std::memcmp(again->Bits(), before.data(), before.size()), 0);
+        EXPECT_EQ(bits[0], u8(~before[0]));
+    }
+}
+
+TEST_F(DecoderClientTest, CodecImagesShowTheDecodersPixelsMappedInPlace)
+{
+    for (const StandardCase& c : kStandardCases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray file = c.make();
+        const FreeImageFormat* format = FindFreeImageFormat(c.fif);
+        ASSERT_NE(format, nullptr);
+        FreeImageCodec codec(*format);
+        MemoryStream stream(file, kModeRead);
+        Image* image = codec.Load(&stream);
+        ASSERT_NE(image, nullptr);
+        Frame* frame = nullptr;
+        ASSERT_TRUE(image->NextFrame(frame));
+        Surface* surface = frame->GetFirstSurface();
+        ASSERT_NE(surface, nullptr);
+
+        std::optional<DecodedPicture> picture = m_client.Load(c.fif, file);
+        ASSERT_TRUE(picture.has_value());
+        Surface copied;
+        BuildCopied(*picture, copied);
+        ExpectSameBitmaps(*surface, copied);
+        EXPECT_EQ(surface->GetSourceBitDepth(), c.bitsPerPixel);
+        // The display bitmap is the decoder's memfd mapped, not a copy of it.
+        EXPECT_EQ(MappingName(surface->GetDC()->Bits()).rfind("/memfd:vistrel-pixels", 0), 0u)
+            << MappingName(surface->GetDC()->Bits());
+        image->Release();
+    }
 }
 
 TEST_F(DecoderClientTest, PaletteEntriesAndTransparentColoursArriveAsTheLibraryHasThem)
