@@ -11,8 +11,7 @@ constexpr u64 kMaxBufferChars = u64(std::numeric_limits<qsizetype>::max() / 4);
 bool PathList::Add(const QString& path)
 {
     const u64 added = u64(path.size()) + 1;
-    if (added > kMaxBufferChars - 1 - m_total)
-        return false;
+    if (added > kMaxBufferChars - 1 - m_total) return false;
     m_strings.append(path);
     m_total += added;
     // A buffer built before this string would leave it out.
@@ -23,8 +22,7 @@ bool PathList::Add(const QString& path)
 
 QStringView PathList::Buffer(QChar separator)
 {
-    if (m_hasBuffer && m_separator == separator)
-        return m_buffer;
+    if (m_hasBuffer && m_separator == separator) return m_buffer;
     m_buffer.clear();
     m_hasBuffer = false;
     try {
