@@ -6,11 +6,13 @@
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
+#include <QApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeData>
+#include <QProgressDialog>
 #include <QUrl>
 
 #include <fcntl.h>
@@ -190,6 +192,28 @@ TEST_F(FileDrop, AnExistingNameIsReplacedSkippedOrStopsTheDropAsAnswered)
         EXPECT_EQ(Tree(dest.Path()).size(), c.bCopied ? 2 : 1) << "no temporary file is left";
         EXPECT_EQ(drop.CanUndo(), c.canUndo);
     }
+}
+
+TEST_F(FileDrop, CancellingTheProgressLeavesNoPartialCopy)
+{
+    const QString a = m_source.WriteFile(QStringLiteral("a.png"), "new");
+    const QString big = m_source.WriteFile(QStringLiteral("big.tga"), QByteArray(4 << 20, 'b'));
+    m_dest.WriteFile(QStringLiteral("a.png"), "old");
+    // The question about a.png comes while the progress dialog exists: press its Cancel
+    // button, then skip a.png; the copy of big.tga then stops.
+    int questions = 0;
+    const MessageResponder previous = SetMessageResponder([&](const MessageRequest&) {
+        ++questions;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* progress = qobject_cast<QProgressDialog*>(widget)) progress->cancel();
+        return int(kIdNo);
+    });
+    EXPECT_FALSE(m_drop.Drop(Paths({a, big}), m_dest.Path(), DropAction::Copy, nullptr));
+    SetMessageResponder(previous);
+    EXPECT_EQ(questions, 1);
+    EXPECT_EQ(Tree(m_dest.Path()), QStringList({"a.png"}));
+    EXPECT_EQ(ReadWholeFile(m_dest / "a.png"), "old");
+    EXPECT_FALSE(m_drop.CanUndo());
 }
 
 TEST_F(FileDrop, UndoIsRefusedOnceADroppedFileChanged)
