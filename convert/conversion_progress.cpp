@@ -15,7 +15,9 @@ ConversionProgress::ConversionProgress(QWidget* owner, int entryCount)
     m_dialog->setRange(0, std::max(1, entryCount));
     m_dialog->setMinimumDuration(kShowAfterMs);
     m_dialog->setValue(0); // starts the clock that shows the window after a moment
+    // The Cancel button, closing the window and Escape all stop the run.
     connect(m_dialog, &QProgressDialog::canceled, this, &ConversionProgress::Cancel);
+    connect(m_dialog, &QDialog::rejected, this, &ConversionProgress::Cancel);
     qApp->installEventFilter(this);
 }
 
