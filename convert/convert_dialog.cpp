@@ -12,6 +12,7 @@
 #include "convert/image_format_page.h"
 #include "convert/target_format_page.h"
 #include "framework/item.h"
+#include "framework/locate_item.h"
 #include "framework/path.h"
 #include "framework/provider_manager.h"
 #include "image/image.h"
@@ -215,6 +216,9 @@ bool ConvertDialog::RunConversion()
             const QString path = AppendToLocation(location, entry.OutputName());
             progress.SetEntry(int(i), entry.OutputName());
 
+            // A folder picked with "..." may not be in the tree yet; the manager only follows
+            // items it knows.
+            if (path.startsWith(u'/')) LocateItem(*manager, ParentPath(path));
             bool replace = false;
             if (manager->Exists(path)) {
                 const int answer = AskAbout(this, res::kReplaceExistingFile, path, kMbYesNoCancel);

@@ -510,6 +510,23 @@ TEST_F(ConvertDialogTest, AFileThatCannotBeCreatedIsReportedAndSkipped)
     EXPECT_EQ(script.Shown()[0].type & 0xF, u32(kMbOkCancel));
 }
 
+TEST_F(ConvertDialogTest, ALocationOutsideTheListedFoldersIsAskedAboutAndWritten)
+{
+    Picture(QStringLiteral("a.bmp"), 4, 4);
+    Picture(QStringLiteral("b.bmp"), 4, 4);
+    Open({QStringLiteral("a.bmp"), QStringLiteral("b.bmp")});
+    TempDir elsewhere; // as picked with "...": no view has listed it
+    elsewhere.WriteFile(QStringLiteral("a.t"), "OLD");
+    Names().GetLocationBox()->setText(elsewhere.Path());
+    MessageScript script;
+    script.Answer(kIdNo);
+    EXPECT_TRUE(dialog->RunConversion());
+    ASSERT_EQ(script.Shown().size(), 1);
+    EXPECT_TRUE(script.Shown()[0].text.endsWith(elsewhere / QStringLiteral("a.t")));
+    EXPECT_EQ(ReadWholeFile(elsewhere / QStringLiteral("a.t")), QByteArray("OLD"));
+    EXPECT_EQ(ReadTextureHeader(elsewhere / QStringLiteral("b.t")).width, 4u);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Mended faults
 
