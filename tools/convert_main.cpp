@@ -17,10 +17,7 @@
 #include <QFile>
 #include <QTextStream>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <fcntl.h>
 #include <optional>
 #include <unistd.h>
 
@@ -398,7 +395,7 @@ bool Converter::Write(Image& image, Item& folder, const QString& target, bool re
 {
     QString folderPath;
     folder.GetPath(folderPath);
-    const QString tempName = QStringLiteral(".%1.%2.tmp").arg(LastComponent(target)).arg(::getpid());
+    const QString tempName = TemporaryNameFor(LastComponent(target));
     const QString tempPath = JoinPath(folderPath, tempName);
     Stream* stream = m_manager.OpenStream(tempPath, 0x10012);
     if (!stream) {
@@ -417,13 +414,9 @@ bool Converter::Write(Image& image, Item& folder, const QString& target, bool re
     }
     // Only a replacement the user agreed to may overwrite; otherwise a file that appeared
     // meanwhile is kept.
-    const QByteArray from = EncodeNativeName(tempPath);
-    const QByteArray to = EncodeNativeName(target);
-    const int result = replace ? ::rename(from.constData(), to.constData())
-                               : ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD,
-                                             to.constData(), RENAME_NOREPLACE);
-    if (result != 0) {
-        why = QStringLiteral("cannot write ") + target + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
+    QString reason;
+    if (!RenameIntoPlace(tempPath, target, replace, &reason)) {
+        why = QStringLiteral("cannot write ") + target + QStringLiteral(": ") + reason;
         m_manager.DeletePath(tempPath);
         return false;
     }

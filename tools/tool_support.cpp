@@ -11,7 +11,11 @@
 
 #include <QDir>
 
+#include <cerrno>
 #include <climits>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <unistd.h>
 
 QString AbsolutePathFromArgument(const char* argument)
@@ -19,8 +23,7 @@ QString AbsolutePathFromArgument(const char* argument)
     QString path = DecodeNativeName(QByteArray(argument));
     if (!path.startsWith(u'/')) {
         char cwd[PATH_MAX];
-        if (::getcwd(cwd, sizeof cwd))
-            path = JoinPath(DecodeNativeName(QByteArray(cwd)), path);
+        if (::getcwd(cwd, sizeof cwd)) path = JoinPath(DecodeNativeName(QByteArray(cwd)), path);
     }
     return QDir::cleanPath(path);
 }
@@ -31,8 +34,7 @@ QList<ImageCodec*> ImageFormats(ProviderManager& manager)
     for (Plugin* plugin = manager.FirstPlugin(); plugin; plugin = plugin->NextPluginInList()) {
         for (Provider* p = plugin->FirstProvider(); p; p = p->NextProviderInList()) {
             if (p->GetKind(nullptr) == kKindImageFormat) {
-                if (auto* codec = dynamic_cast<ImageCodec*>(p))
-                    formats.append(codec);
+                if (auto* codec = dynamic_cast<ImageCodec*>(p)) formats.append(codec);
             }
         }
     }
@@ -49,8 +51,7 @@ QString FormatInfo(ImageCodec& codec, u32 index)
 ImageCodec* FindImageFormat(ProviderManager& manager, const QString& shortName)
 {
     for (ImageCodec* codec : ImageFormats(manager)) {
-        if (FormatInfo(*codec, 0).compare(shortName, Qt::CaseInsensitive) == 0)
-            return codec;
+        if (FormatInfo(*codec, 0).compare(shortName, Qt::CaseInsensitive) == 0) return codec;
     }
     return nullptr;
 }
@@ -82,28 +83,39 @@ Image* LoadItemImage(Item& item, ImageCodec** usedFormat)
     Provider* provider = nullptr;
     while (item.NextMatchingProvider(kKindImageFormat, provider)) {
         Stream* stream = item.OpenStream(kModeRead);
-        if (!stream)
-            return nullptr;
+        if (!stream) return nullptr;
         RefObject* loaded = provider->OpenAs(stream, kKindImageFormat);
         item.CloseStream(stream, true);
         if (auto* image = dynamic_cast<Image*>(loaded)) {
-            if (usedFormat)
-                *usedFormat = dynamic_cast<ImageCodec*>(provider);
+            if (usedFormat) *usedFormat = dynamic_cast<ImageCodec*>(provider);
             return image;
         }
-        if (loaded)
-            loaded->Release();
+        if (loaded) loaded->Release();
     }
     return nullptr;
+}
+
+QString TemporaryNameFor(const QString& targetName)
+{
+    return QStringLiteral(".%1.%2.tmp").arg(targetName).arg(::getpid());
+}
+
+bool RenameIntoPlace(const QString& fromPath, const QString& toPath, bool replace, QString* why)
+{
+    const QByteArray from = EncodeNativeName(fromPath);
+    const QByteArray to = EncodeNativeName(toPath);
+    const int result = replace ? ::rename(from.constData(), to.constData())
+                               : ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(),
+                                             RENAME_NOREPLACE);
+    if (result != 0 && why) *why = QString::fromLocal8Bit(std::strerror(errno));
+    return result == 0;
 }
 
 QString PixelLayoutText(const ImageDesc& desc)
 {
     const PixelFormat* format = desc.GetPixelFormat();
-    if (!format)
-        return QString();
-    if (desc.GetPalette())
-        return QStringLiteral("%1 bit (paletted)").arg(format->BitsPerPixel());
+    if (!format) return QString();
+    if (desc.GetPalette()) return QStringLiteral("%1 bit (paletted)").arg(format->BitsPerPixel());
     struct Channel
     {
         u32 mask;
@@ -120,8 +132,7 @@ QString PixelLayoutText(const ImageDesc& desc)
     for (u32 byteMask : {0xFFu, 0xFF00u, 0xFF0000u, 0xFF000000u}) {
         for (const Channel& c : channels) {
             if (c.mask == byteMask) {
-                if (!text.isEmpty())
-                    text.append(u':');
+                if (!text.isEmpty()) text.append(u':');
                 text.append(QLatin1Char(c.letter)).append(QString::number(c.bits));
             }
         }

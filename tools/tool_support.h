@@ -26,8 +26,8 @@ struct OfferedPixelFormat
 {
     PixelFormat format;
     u32 index;
-    QString text;  // as the convert pages show it, "R5G6B5 [16 bit color]"
-    QString name;  // the text without the bracket, "R5G6B5"
+    QString text; // as the convert pages show it, "R5G6B5 [16 bit color]"
+    QString name; // the text without the bracket, "R5G6B5"
 };
 struct OfferedCompression
 {
@@ -41,6 +41,15 @@ QList<OfferedCompression> OfferedCompressions(ImageCodec& codec, u32 formatIndex
 // Loads the item's picture through its image-format providers in binding order, trying the
 // next one when a load fails. usedFormat receives the provider that loaded it.
 Image* LoadItemImage(Item& item, ImageCodec** usedFormat = nullptr);
+
+// Outputs are written under a temporary name in their own folder and renamed into place only
+// when complete, so that a failed or cancelled write never damages an existing file.
+// The hidden temporary name for a target name, unique to this process: ".a.t.<pid>.tmp".
+QString TemporaryNameFor(const QString& targetName);
+// Renames the file at fromPath to toPath (absolute paths). With replace false an existing toPath
+// is kept and the rename fails. why receives the reason of a failure.
+bool RenameIntoPlace(const QString& fromPath, const QString& toPath, bool replace,
+                     QString* why = nullptr);
 
 class ImageDesc;
 // The pixel layout text the status bar shows for a source description: "8 bit (paletted)", or

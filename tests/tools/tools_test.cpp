@@ -200,3 +200,26 @@ TEST_F(Tools, InfoDescribesFilesAndTheirFormats)
     EXPECT_TRUE(run.out.contains("layout:      8 bit (paletted)"));
     EXPECT_EQ(Tool("vistrel-info", {temp / "nothing"}).exitCode, 1);
 }
+
+namespace {
+// The shared helper that puts a finished temporary file in place: only an agreed replacement
+// may overwrite, and a refused rename leaves both files as they were.
+TEST(RenameIntoPlace, ReplacesOnlyWhenAllowed)
+{
+    TempDir temp;
+    const QString target = temp.WriteFile(QStringLiteral("a.t"), "OLD");
+    const QString first = temp.WriteFile(TemporaryNameFor(QStringLiteral("a.t")), "NEW");
+    EXPECT_TRUE(QFileInfo(first).fileName().startsWith(QStringLiteral(".a.t.")));
+    QString why;
+    EXPECT_FALSE(RenameIntoPlace(first, target, false, &why));
+    EXPECT_FALSE(why.isEmpty());
+    EXPECT_EQ(ReadWholeFile(target), QByteArray("OLD"));
+    EXPECT_EQ(ReadWholeFile(first), QByteArray("NEW"));
+    EXPECT_TRUE(RenameIntoPlace(first, target, true));
+    EXPECT_EQ(ReadWholeFile(target), QByteArray("NEW"));
+    EXPECT_FALSE(QFileInfo::exists(first));
+    const QString second = temp.WriteFile(QStringLiteral("b.tmp"), "B");
+    EXPECT_TRUE(RenameIntoPlace(second, temp / QStringLiteral("b.t"), false));
+    EXPECT_EQ(ReadWholeFile(temp / QStringLiteral("b.t")), QByteArray("B"));
+}
+} // namespace
