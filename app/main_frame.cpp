@@ -1,11 +1,13 @@
 #include "app/main_frame.h"
 
 #include "app/app_icons.h"
+#include "app/file_drop_operation.h"
 #include "app/frame_menus.h"
 #include "app/image_view.h"
 #include "app/main_status_bar.h"
 #include "app/main_tool_bar.h"
 #include "app/mfc_document.h"
+#include "app/path_list.h"
 #include "app/zoom_tool_bar.h"
 #include "browser/file_list_view.h"
 #include "browser/folder_tree_view.h"
@@ -24,8 +26,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileDialog>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QScreen>
@@ -50,6 +55,7 @@ constexpr QStringView kPseudoFileName = u"!";
 
 constexpr CommandEntry<CMainFrame> kFrameCommands[] = {
     {cmd::kChangeDirectory, &CMainFrame::OnChangeDirectory, nullptr},
+    {cmd::kUndo, &CMainFrame::OnEditUndo, &CMainFrame::OnUpdateEditUndo},
     // Image
     {cmd::kRotateLeft, &CMainFrame::OnRotateLeft, &CMainFrame::OnUpdateRotateLeftRight},
     {cmd::kRotateRight, &CMainFrame::OnRotateRight, &CMainFrame::OnUpdateRotateLeftRight},
@@ -99,7 +105,7 @@ CMainFrame::FolderChooser CMainFrame::SetFolderChooser(FolderChooser chooser)
     return previous;
 }
 
-CMainFrame::CMainFrame()
+CMainFrame::CMainFrame() : m_dropOperation(std::make_unique<FileDropOperation>())
 {
     m_providerManager = CreateProviderManager();
 }
@@ -137,6 +143,7 @@ bool CMainFrame::LoadFrame(CMfcDocument* document)
     if (CommandRouter* router = CommandRouter::Instance()) router->SetFrameTarget(this);
     CreateMenus();
     if (!OnCreateClient() || !CreateBars()) return false;
+    setAcceptDrops(true);
     connect(qApp, &QApplication::focusChanged, this,
             [this](QWidget*, QWidget* now) { OnFocusChanged(now); });
     UpdateFrameTitle();
@@ -661,4 +668,64 @@ void CMainFrame::OnUpdateTransparencyWhite(CCmdUI& ui)
 {
     ui.Enable(IsImageShown());
     ui.SetCheck(m_transparencyMode == 2 ? 1 : 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Dropped files and their undo
+
+void CMainFrame::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData() && HasDroppedFiles(*event->mimeData()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void CMainFrame::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (event->mimeData() && HasDroppedFiles(*event->mimeData()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void CMainFrame::dropEvent(QDropEvent* event)
+{
+    const QMimeData* data = event->mimeData();
+    if (!data || !HasDroppedFiles(*data)) {
+        event->ignore();
+        return;
+    }
+    // Shift as the drop is handled decides between moving and copying.
+    const DropAction action =
+        event->modifiers().testFlag(Qt::ShiftModifier) ? DropAction::Move : DropAction::Copy;
+    PathList paths;
+    ReadDroppedPaths(*data, paths);
+    // The files are moved here, not by the program they came from: it is told that they were
+    // copied, so that it removes nothing itself. The drag ends before the operation starts, so
+    // its questions and progress do not keep that program waiting.
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    const QString destination = ParentPath(m_currentPath);
+    if (destination.isEmpty() || paths.Count() == 0) return;
+    QMetaObject::invokeMethod(
+        this,
+        [this, paths, destination, action] {
+            m_dropOperation->Drop(paths, destination, action, this);
+            // The folder is listed again whatever came of the drop.
+            RefreshFolder(destination);
+        },
+        Qt::QueuedConnection);
+}
+
+void CMainFrame::OnEditUndo()
+{
+    const QString folder = m_dropOperation->UndoFolder();
+    m_dropOperation->Undo(this);
+    if (!folder.isEmpty()) RefreshFolder(folder);
+}
+
+void CMainFrame::OnUpdateEditUndo(CCmdUI& ui)
+{
+    ui.Enable(m_dropOperation->CanUndo());
 }

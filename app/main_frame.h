@@ -14,6 +14,8 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <memory>
+
 class CBiSplitterWnd;
 class CDocument;
 class CFileListView;
@@ -23,6 +25,7 @@ class CMainStatusBar;
 class CMainToolBar;
 class CMfcDocument;
 class CZoomToolBar;
+class FileDropOperation;
 class QMenu;
 
 class CMainFrame : public QMainWindow,
@@ -129,6 +132,9 @@ public:
     void OnUpdatePreview(CCmdUI& ui);
     void OnUpdateFileList(CCmdUI& ui);
     void OnChangeDirectory();
+    // Edit > Undo: reverses the last drop of files while that is still possible.
+    void OnEditUndo();
+    void OnUpdateEditUndo(CCmdUI& ui);
     void OnViewToolbar();
     void OnViewStatusBar();
     void OnUpdateViewToolbar(CCmdUI& ui);
@@ -159,6 +165,11 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    // Local files dropped on the window are copied, or moved when Shift is held as they are
+    // dropped, into the folder of the current path, which is then listed again.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     bool OnCreateClient();
@@ -190,4 +201,5 @@ private:
     CMainToolBar* m_mainToolBar = nullptr;
     CZoomToolBar* m_zoomToolBar = nullptr;
     CMainStatusBar* m_statusBar = nullptr;
+    std::unique_ptr<FileDropOperation> m_dropOperation;
 };

@@ -26,12 +26,17 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTimer>
+#include <QUrl>
 
 #include <cmath>
 #include <map>
@@ -160,6 +165,8 @@ TEST_F(FrameCommandsTest, UpdateRules)
         {cmd::kChangeDirectory, State::NoImage, true, 0},
         {cmd::kExit, State::NoImage, true, 0},
         {cmd::kAbout, State::NoImage, true, 0},
+        // Nothing dropped yet, so nothing to undo.
+        {cmd::kUndo, State::Image, false, 0},
         // No handler anywhere on the route.
         {cmd::kCut, State::Image, false, 0},
         {cmd::kCopy, State::Image, false, 0},
@@ -647,5 +654,139 @@ TEST_F(FrameCommandsTest, HoveredMenuItemShowsItsPromptInTheMessagePane)
     EXPECT_EQ(Frame().GetMainToolBar()->GetButton(cmd::kReread)->toolTip(), "Refresh");
     EXPECT_EQ(Frame().GetMainToolBar()->GetButton(cmd::kAbout)->toolTip(), "About");
     EXPECT_EQ(Frame().GetZoomToolBar()->GetButton(cmd::kConvert)->toolTip(), "Convert");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Files dropped on the window
+
+class FrameDropTest : public FrameCommandsTest
+{
+protected:
+    // A drag carrying the given local files.
+    static std::unique_ptr<QMimeData> Files(const QStringList& paths)
+    {
+        auto data = std::make_unique<QMimeData>();
+        QList<QUrl> urls;
+        for (const QString& path : paths)
+            urls << QUrl::fromLocalFile(path);
+        data->setUrls(urls);
+        return data;
+    }
+    bool Enter(const QMimeData& data)
+    {
+        QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction | Qt::MoveAction, &data,
+                              Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&Frame(), &enter);
+        return enter.isAccepted();
+    }
+    // Drops data with modifiers held; returns the action the drag's source is told of.
+    Qt::DropAction Drop(const QMimeData& data, Qt::KeyboardModifiers modifiers)
+    {
+        // The drop goes to the widget that accepted the drag's entry.
+        EXPECT_TRUE(Enter(data));
+        QDropEvent drop(QPointF(50, 50), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton,
+                        modifiers);
+        QApplication::sendEvent(&Frame(), &drop);
+        EXPECT_TRUE(drop.isAccepted());
+        Settle();
+        return drop.dropAction();
+    }
+    bool Undo()
+    {
+        Router().UpdateAll();
+        QAction* item = MenuAction(cmd::kUndo);
+        EXPECT_NE(item, nullptr);
+        return item && item->isEnabled();
+    }
+
+    TempDir m_source;
+    MessageScript m_messages;
+};
+
+TEST_F(FrameDropTest, OnlyLocalFilesAreAccepted)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    EXPECT_TRUE(Frame().acceptDrops());
+    const QString file = m_source.WriteFile("x.bmp", SmallBmp(qRgb(1, 2, 3)));
+    EXPECT_TRUE(Enter(*Files({file})));
+    QMimeData text;
+    text.setText(file);
+    EXPECT_FALSE(Enter(text));
+    QMimeData web;
+    web.setUrls({QUrl("https://example.org/x.bmp")});
+    EXPECT_FALSE(Enter(web));
+}
+
+TEST_F(FrameDropTest, DropCopiesOrWithShiftMovesIntoTheCurrentFolderAndUndoReversesIt)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    EXPECT_FALSE(Undo()); // nothing dropped yet
+    struct Case
+    {
+        Qt::KeyboardModifiers modifiers;
+        bool moved;
+    };
+    for (const Case& c : {Case{Qt::NoModifier, false}, Case{Qt::ShiftModifier, true}}) {
+        SCOPED_TRACE(c.moved ? "move" : "copy");
+        const QString x = m_source.WriteFile("x.bmp", SmallBmp(qRgb(1, 2, 3)));
+        const QString y = m_source.WriteFile("y.bmp", SmallBmp(qRgb(4, 5, 6)));
+        // The program the files came from is never asked to remove them itself.
+        EXPECT_EQ(Drop(*Files({x, y}), c.modifiers), Qt::CopyAction);
+        EXPECT_TRUE(QFile::exists(m_dir / "x.bmp"));
+        EXPECT_TRUE(QFile::exists(m_dir / "y.bmp"));
+        EXPECT_EQ(QFile::exists(x), !c.moved);
+        EXPECT_EQ(QFile::exists(y), !c.moved);
+        EXPECT_TRUE(ListedNames().contains("x.bmp") && ListedNames().contains("y.bmp"));
+        EXPECT_TRUE(m_messages.Shown().isEmpty());
+
+        ASSERT_TRUE(Undo());
+        ASSERT_TRUE(Router().Execute(cmd::kUndo));
+        Settle();
+        EXPECT_FALSE(QFile::exists(m_dir / "x.bmp"));
+        EXPECT_FALSE(QFile::exists(m_dir / "y.bmp"));
+        EXPECT_TRUE(QFile::exists(x)); // a moved file is back where it came from
+        EXPECT_TRUE(QFile::exists(y));
+        EXPECT_FALSE(ListedNames().contains("x.bmp"));
+        EXPECT_FALSE(Undo());
+        QFile::remove(x);
+        QFile::remove(y);
+    }
+}
+
+TEST_F(FrameDropTest, DropOnAFolderPathGoesIntoThatFolder)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    Frame().SetCurrentPath(m_empty + "/!", true);
+    Settle();
+    const QString x = m_source.WriteFile("x.bmp", SmallBmp(qRgb(1, 2, 3)));
+    Drop(*Files({x}), Qt::NoModifier);
+    EXPECT_TRUE(QFile::exists(m_empty + "/x.bmp"));
+    EXPECT_FALSE(QFile::exists(m_dir / "x.bmp"));
+    EXPECT_EQ(ListedNames(), QStringList{"x.bmp"});
+}
+
+TEST_F(FrameDropTest, NameCollisionIsAskedAndAReplacingDropCannotBeUndone)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    const QByteArray original = ReadWholeFile(m_dir / "b.bmp");
+    const QByteArray other = SmallBmp(qRgb(9, 9, 9));
+    ASSERT_NE(original, other);
+    const QString b = m_source.WriteFile("b.bmp", other);
+
+    // Skipped: nothing changed, nothing to undo.
+    m_messages.Answer(kIdNo);
+    Drop(*Files({b}), Qt::NoModifier);
+    ASSERT_EQ(m_messages.Shown().size(), 1);
+    EXPECT_TRUE(m_messages.Shown()[0].text.contains("b.bmp"));
+    EXPECT_EQ(ReadWholeFile(m_dir / "b.bmp"), original);
+    EXPECT_FALSE(Undo());
+
+    // Replaced: the drop took something that undo cannot give back.
+    m_messages.Clear();
+    m_messages.Answer(kIdYes);
+    Drop(*Files({b}), Qt::NoModifier);
+    EXPECT_EQ(m_messages.Shown().size(), 1);
+    EXPECT_EQ(ReadWholeFile(m_dir / "b.bmp"), other);
+    EXPECT_FALSE(Undo());
 }
 } // namespace
