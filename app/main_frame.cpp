@@ -1,13 +1,23 @@
 #include "app/main_frame.h"
 
+#include "app/app_icons.h"
+#include "app/file_drop_operation.h"
+#include "app/frame_menus.h"
 #include "app/image_view.h"
+#include "app/main_status_bar.h"
+#include "app/main_tool_bar.h"
 #include "app/mfc_document.h"
+#include "app/path_list.h"
+#include "app/zoom_tool_bar.h"
 #include "browser/file_list_view.h"
 #include "browser/folder_tree_view.h"
 #include "controls/bi_splitter_wnd.h"
 #include "controls/command_ids.h"
 #include "controls/command_router.h"
+#include "controls/icon_table.h"
+#include "controls/qt_shell_services.h"
 #include "controls/string_table.h"
+#include "controls/window_id.h"
 #include "formats/provider_registry.h"
 #include "framework/path.h"
 #include "framework/provider_manager.h"
@@ -15,13 +25,18 @@
 #include <QAbstractScrollArea>
 #include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QWheelEvent>
 
-#include <span>
+#include <numbers>
 
 namespace {
 // Splitter settings: the main splitter lays the upper row and the file list out, side by side
@@ -39,6 +54,31 @@ using splitter_style::kStacked;
 constexpr QStringView kPseudoFileName = u"!";
 
 constexpr CommandEntry<CMainFrame> kFrameCommands[] = {
+    {cmd::kChangeDirectory, &CMainFrame::OnChangeDirectory, nullptr},
+    {cmd::kUndo, &CMainFrame::OnEditUndo, &CMainFrame::OnUpdateEditUndo},
+    // Image
+    {cmd::kRotateLeft, &CMainFrame::OnRotateLeft, &CMainFrame::OnUpdateRotateLeftRight},
+    {cmd::kRotateRight, &CMainFrame::OnRotateRight, &CMainFrame::OnUpdateRotateLeftRight},
+    {cmd::kRotate, nullptr, &CMainFrame::OnUpdateRotate},
+    {cmd::kFlipHorizontally, &CMainFrame::OnFlipHorizontally,
+     &CMainFrame::OnUpdateFlipHorizontally},
+    {cmd::kFlipVertically, &CMainFrame::OnFlipVertically, &CMainFrame::OnUpdateFlipVertically},
+    // Zoom
+    {cmd::kZoomIn, &CMainFrame::OnZoomIn, &CMainFrame::OnUpdateFreeZoom},
+    {cmd::kZoomOut, &CMainFrame::OnZoomOut, &CMainFrame::OnUpdateFreeZoom},
+    {cmd::kActualSize, &CMainFrame::OnActualSize, &CMainFrame::OnUpdateFreeZoom},
+    {cmd::kFitInward, &CMainFrame::OnFitInward, &CMainFrame::OnUpdateFitInward},
+    {cmd::kFitOutward, &CMainFrame::OnFitOutward, &CMainFrame::OnUpdateFitOutward},
+    // The boxes handle their own choices; the frame only rules their state.
+    {cmd::kZoomBox, nullptr, &CMainFrame::OnUpdateImageShown},
+    {cmd::kBorderBox, nullptr, &CMainFrame::OnUpdateImageShown},
+    {cmd::kTransparencyBlack, &CMainFrame::OnTransparencyBlack,
+     &CMainFrame::OnUpdateTransparencyBlack},
+    {cmd::kTransparencyWhite, &CMainFrame::OnTransparencyWhite,
+     &CMainFrame::OnUpdateTransparencyWhite},
+    // View
+    {cmd::kViewToolbar, &CMainFrame::OnViewToolbar, &CMainFrame::OnUpdateViewToolbar},
+    {cmd::kViewStatusBar, &CMainFrame::OnViewStatusBar, &CMainFrame::OnUpdateViewStatusBar},
     {cmd::kArrangeHorizontal, &CMainFrame::OnArrangeHorizontal,
      &CMainFrame::OnUpdateArrangeHorizontal},
     {cmd::kArrangeVertical, &CMainFrame::OnArrangeVertical, &CMainFrame::OnUpdateArrangeVertical},
@@ -47,59 +87,25 @@ constexpr CommandEntry<CMainFrame> kFrameCommands[] = {
     {cmd::kFileList, &CMainFrame::OnFileList, &CMainFrame::OnUpdateFileList},
 };
 
-// One entry of a menu table: a command, a separator (no text), or a submenu.
-struct MenuItem
-{
-    u32 id;
-    const char* text;
-    const char* shortcuts = nullptr; // a QKeySequence list, "; "-separated
-    std::span<const MenuItem> submenu = {};
-};
+constexpr double kQuarterTurn = std::numbers::pi / 2;
 
-// The commands reachable before the full menus come: File and the View menu's panes and
-// arrangements.
-constexpr MenuItem kArrangementMenu[] = {
-    {cmd::kArrangeVertical, "Vertical"},
-    {cmd::kArrangeHorizontal, "Horizontal"},
-};
-constexpr MenuItem kFileMenu[] = {
-    {cmd::kReread, "&Reread", "Ctrl+R; F5"},
-    {0, nullptr},
-    {cmd::kExit, "E&xit", "Alt+X"},
-};
-constexpr MenuItem kViewMenu[] = {
-    {cmd::kFolderTree, "Folder tree"},
-    {cmd::kPreview, "Preview"},
-    {cmd::kFileList, "File list"},
-    {0, nullptr},
-    {0, "Views arrangement", nullptr, kArrangementMenu},
-};
-constexpr MenuItem kMainMenu[] = {
-    {0, "&File", nullptr, kFileMenu},
-    {0, "&View", nullptr, kViewMenu},
-};
-
-// Fills menu from a table; each command becomes an action of the router owned by owner.
-void AddMenuItems(QMenu* menu, std::span<const MenuItem> items, QObject* owner)
+QString ChooseFolderWithDialog(QWidget* owner, const QString& start)
 {
-    CommandRouter* router = CommandRouter::Instance();
-    for (const MenuItem& item : items) {
-        if (!item.text) {
-            menu->addSeparator();
-        } else if (!item.submenu.empty()) {
-            AddMenuItems(menu->addMenu(QString::fromUtf8(item.text)), item.submenu, owner);
-        } else if (router) {
-            QAction* action = router->CreateAction(item.id, QString::fromUtf8(item.text), owner);
-            if (item.shortcuts)
-                action->setShortcuts(
-                    QKeySequence::listFromString(QString::fromUtf8(item.shortcuts)));
-            menu->addAction(action);
-        }
-    }
+    // Folders of the file system only; no title of our own.
+    return QFileDialog::getExistingDirectory(owner, QString(), start, QFileDialog::ShowDirsOnly);
 }
+
+CMainFrame::FolderChooser g_folderChooser = &ChooseFolderWithDialog;
 } // namespace
 
-CMainFrame::CMainFrame()
+CMainFrame::FolderChooser CMainFrame::SetFolderChooser(FolderChooser chooser)
+{
+    FolderChooser previous = g_folderChooser;
+    g_folderChooser = chooser ? chooser : &ChooseFolderWithDialog;
+    return previous;
+}
+
+CMainFrame::CMainFrame() : m_dropOperation(std::make_unique<FileDropOperation>())
 {
     m_providerManager = CreateProviderManager();
 }
@@ -120,6 +126,13 @@ CMainFrame::~CMainFrame()
     m_fileList = nullptr;
     m_imageView = nullptr;
     delete splitter;
+    // The bars describe and steer the views: they go with them.
+    delete m_statusBar;
+    delete m_zoomToolBar;
+    delete m_mainToolBar;
+    m_statusBar = nullptr;
+    m_zoomToolBar = nullptr;
+    m_mainToolBar = nullptr;
     if (m_providerManager) m_providerManager->Release();
 }
 
@@ -129,7 +142,8 @@ bool CMainFrame::LoadFrame(CMfcDocument* document)
     m_document = document;
     if (CommandRouter* router = CommandRouter::Instance()) router->SetFrameTarget(this);
     CreateMenus();
-    if (!OnCreateClient()) return false;
+    if (!OnCreateClient() || !CreateBars()) return false;
+    setAcceptDrops(true);
     connect(qApp, &QApplication::focusChanged, this,
             [this](QWidget*, QWidget* now) { OnFocusChanged(now); });
     UpdateFrameTitle();
@@ -185,10 +199,43 @@ QWidget* CMainFrame::AddView(CBiSplitterWnd* splitter, int pane, u32 id, u32 fla
     return window;
 }
 
+bool CMainFrame::CreateBars()
+{
+    RegisterAppIcons();
+    setWindowIcon(LoadResIcon(appicon::kProgram));
+
+    // Both toolbars carry the toolbar identifier; View > Toolbar shows and hides the first.
+    m_mainToolBar = new CMainToolBar(this);
+    SetWindowId(m_mainToolBar, wid::kToolBar);
+    if (!m_mainToolBar->Create()) return false;
+    m_zoomToolBar = new CZoomToolBar(this, this);
+    SetWindowId(m_zoomToolBar, wid::kToolBar);
+    if (!m_zoomToolBar->Create()) return false;
+    // Dockable on every side, both in the top row, the image toolbar right of the main one.
+    for (QToolBar* bar :
+         {static_cast<QToolBar*>(m_mainToolBar), static_cast<QToolBar*>(m_zoomToolBar)}) {
+        bar->setAllowedAreas(Qt::AllToolBarAreas);
+        bar->setMovable(true);
+        bar->setFloatable(true);
+        addToolBar(Qt::TopToolBarArea, bar);
+    }
+
+    m_statusBar = new CMainStatusBar(this);
+    SetWindowId(m_statusBar, wid::kStatusBar);
+    m_statusBar->SetIconLookup(&QtShellServices::IconOf);
+    // The panes keep their widths; a window narrower than all of them cuts the last ones off
+    // rather than refusing to be that narrow.
+    QSizePolicy policy = m_statusBar->sizePolicy();
+    policy.setHorizontalPolicy(QSizePolicy::Ignored);
+    m_statusBar->setSizePolicy(policy);
+    setStatusBar(m_statusBar);
+    return m_statusBar->Initialise();
+}
+
 void CMainFrame::CreateMenus()
 {
-    for (const MenuItem& top : kMainMenu)
-        AddMenuItems(menuBar()->addMenu(QString::fromUtf8(top.text)), top.submenu, this);
+    BuildMainMenu(*menuBar());
+    AddAccelerators(*this);
 }
 
 void CMainFrame::ShowMaximized()
@@ -315,14 +362,36 @@ void CMainFrame::FocusFileList()
     if (m_fileList) m_fileList->setFocus(Qt::OtherFocusReason);
 }
 
-void CMainFrame::SetFileInfo(Item*, Image*)
+void CMainFrame::SetFileInfo(Item* item, Image* image)
 {
-    // The status bar describes the shown file; it attaches to the frame in its own change.
+    if (m_statusBar) m_statusBar->SetFileInfo(item, image);
 }
 
 void CMainFrame::UpdateZoomCombo()
 {
-    // The image toolbar's zoom box shows the view's zoom; it attaches in its own change.
+    if (m_zoomToolBar) m_zoomToolBar->UpdateZoomCombo();
+}
+
+bool CMainFrame::GetImageZoom(double& zoom)
+{
+    if (!m_imageView) return false;
+    zoom = m_imageView->GetZoom();
+    return true;
+}
+
+bool CMainFrame::SetImageZoom(double zoom)
+{
+    return m_imageView && m_imageView->SetZoom(zoom);
+}
+
+void CMainFrame::RepaintImageView()
+{
+    if (m_imageView) m_imageView->update();
+}
+
+bool CMainFrame::IsImageShown() const
+{
+    return m_imageView && m_imageView->HasImage();
 }
 
 bool CMainFrame::OnCmdMsg(u32 id, CCmdUI* ui)
@@ -419,4 +488,244 @@ void CMainFrame::OnUpdatePreview(CCmdUI& ui)
 void CMainFrame::OnUpdateFileList(CCmdUI& ui)
 {
     ui.SetCheck(m_mainSplitter && m_mainSplitter->IsPaneVisible(1) ? 1 : 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// File
+
+void CMainFrame::OnChangeDirectory()
+{
+    // The dialog starts in the folder the tree listed last; the tree's selection of the chosen
+    // folder lists it, and the list's first entry, if any, moves the current path there.
+    const QString start = m_folderTree ? m_folderTree->CopyLastFilledPath() : QString();
+    const QString chosen = g_folderChooser(this, start);
+    if (chosen.isEmpty()) return;
+    if (m_folderTree) m_folderTree->SelectPath(QDir::cleanPath(chosen), QString());
+}
+
+// ---------------------------------------------------------------------------------------------
+// View: the bars
+
+void CMainFrame::OnViewToolbar()
+{
+    if (m_mainToolBar) m_mainToolBar->setVisible(m_mainToolBar->isHidden());
+}
+
+void CMainFrame::OnViewStatusBar()
+{
+    if (m_statusBar) m_statusBar->setVisible(m_statusBar->isHidden());
+}
+
+void CMainFrame::OnUpdateViewToolbar(CCmdUI& ui)
+{
+    ui.SetCheck(m_mainToolBar && !m_mainToolBar->isHidden() ? 1 : 0);
+}
+
+void CMainFrame::OnUpdateViewStatusBar(CCmdUI& ui)
+{
+    ui.SetCheck(m_statusBar && !m_statusBar->isHidden() ? 1 : 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Image: rotation and mirroring
+
+void CMainFrame::OnRotateLeft()
+{
+    if (m_imageView) m_imageView->SetAngle(m_imageView->GetAngle() + kQuarterTurn);
+}
+
+void CMainFrame::OnRotateRight()
+{
+    if (m_imageView) m_imageView->SetAngle(m_imageView->GetAngle() - kQuarterTurn);
+}
+
+void CMainFrame::OnUpdateRotateLeftRight(CCmdUI& ui)
+{
+    // The view turns the picture in its off-screen bitmap and copies that to the screen, which
+    // every screen the window can be on takes.
+    ui.Enable(IsImageShown() && screen() != nullptr);
+}
+
+void CMainFrame::OnUpdateRotate(CCmdUI& ui)
+{
+    // The free angle (menu item and the image toolbar's angle box) is not offered.
+    ui.Enable(false);
+}
+
+void CMainFrame::OnFlipHorizontally()
+{
+    if (m_imageView) m_imageView->ToggleFlipHorizontal();
+}
+
+void CMainFrame::OnFlipVertically()
+{
+    if (m_imageView) m_imageView->ToggleFlipVertical();
+}
+
+void CMainFrame::OnUpdateFlipHorizontally(CCmdUI& ui)
+{
+    ui.Enable(IsImageShown());
+    ui.SetCheck(m_imageView && m_imageView->IsFlippedHorizontal() ? 1 : 0);
+}
+
+void CMainFrame::OnUpdateFlipVertically(CCmdUI& ui)
+{
+    ui.Enable(IsImageShown());
+    ui.SetCheck(m_imageView && m_imageView->IsFlippedVertical() ? 1 : 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Zoom
+
+void CMainFrame::SetZoomAndUpdate(double zoom)
+{
+    if (!m_imageView) return;
+    m_imageView->SetZoom(zoom);
+    UpdateZoomCombo();
+}
+
+void CMainFrame::OnZoomIn()
+{
+    if (m_imageView) SetZoomAndUpdate(m_imageView->GetZoom() * 2);
+}
+
+void CMainFrame::OnZoomOut()
+{
+    if (m_imageView) SetZoomAndUpdate(m_imageView->GetZoom() / 2);
+}
+
+void CMainFrame::OnActualSize()
+{
+    SetZoomAndUpdate(1.0);
+}
+
+void CMainFrame::OnUpdateFreeZoom(CCmdUI& ui)
+{
+    ui.Enable(IsImageShown() && m_imageView->GetZoomMode() == CImageView::kZoomFree);
+}
+
+void CMainFrame::ToggleZoomMode(int mode)
+{
+    if (!m_imageView) return;
+    // The two fit commands exclude each other; the checked one again returns to free zoom.
+    m_imageView->SetZoomMode(m_imageView->GetZoomMode() == mode ? CImageView::kZoomFree : mode);
+    UpdateZoomCombo();
+}
+
+void CMainFrame::OnFitInward()
+{
+    ToggleZoomMode(CImageView::kZoomFit);
+}
+
+void CMainFrame::OnFitOutward()
+{
+    ToggleZoomMode(CImageView::kZoomFitAlt);
+}
+
+void CMainFrame::OnUpdateFitInward(CCmdUI& ui)
+{
+    ui.Enable(IsImageShown());
+    ui.SetCheck(m_imageView && m_imageView->GetZoomMode() == CImageView::kZoomFit ? 1 : 0);
+}
+
+void CMainFrame::OnUpdateFitOutward(CCmdUI& ui)
+{
+    ui.Enable(IsImageShown());
+    ui.SetCheck(m_imageView && m_imageView->GetZoomMode() == CImageView::kZoomFitAlt ? 1 : 0);
+}
+
+void CMainFrame::OnUpdateImageShown(CCmdUI& ui)
+{
+    ui.Enable(IsImageShown());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Transparency
+
+void CMainFrame::ToggleTransparencyMode(int mode)
+{
+    m_transparencyMode = m_transparencyMode == mode ? 0 : mode;
+    RepaintImageView();
+}
+
+void CMainFrame::OnTransparencyBlack()
+{
+    ToggleTransparencyMode(1);
+}
+
+void CMainFrame::OnTransparencyWhite()
+{
+    ToggleTransparencyMode(2);
+}
+
+void CMainFrame::OnUpdateTransparencyBlack(CCmdUI& ui)
+{
+    ui.Enable(IsImageShown());
+    ui.SetCheck(m_transparencyMode == 1 ? 1 : 0);
+}
+
+void CMainFrame::OnUpdateTransparencyWhite(CCmdUI& ui)
+{
+    ui.Enable(IsImageShown());
+    ui.SetCheck(m_transparencyMode == 2 ? 1 : 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Dropped files and their undo
+
+void CMainFrame::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData() && HasDroppedFiles(*event->mimeData()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void CMainFrame::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (event->mimeData() && HasDroppedFiles(*event->mimeData()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void CMainFrame::dropEvent(QDropEvent* event)
+{
+    const QMimeData* data = event->mimeData();
+    if (!data || !HasDroppedFiles(*data)) {
+        event->ignore();
+        return;
+    }
+    // Shift as the drop is handled decides between moving and copying.
+    const DropAction action =
+        event->modifiers().testFlag(Qt::ShiftModifier) ? DropAction::Move : DropAction::Copy;
+    PathList paths;
+    ReadDroppedPaths(*data, paths);
+    // The files are moved here, not by the program they came from: it is told that they were
+    // copied, so that it removes nothing itself. The drag ends before the operation starts, so
+    // its questions and progress do not keep that program waiting.
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    const QString destination = ParentPath(m_currentPath);
+    if (destination.isEmpty() || paths.Count() == 0) return;
+    QMetaObject::invokeMethod(
+        this,
+        [this, paths, destination, action] {
+            m_dropOperation->Drop(paths, destination, action, this);
+            // The folder is listed again whatever came of the drop.
+            RefreshFolder(destination);
+        },
+        Qt::QueuedConnection);
+}
+
+void CMainFrame::OnEditUndo()
+{
+    const QString folder = m_dropOperation->UndoFolder();
+    m_dropOperation->Undo(this);
+    if (!folder.isEmpty()) RefreshFolder(folder);
+}
+
+void CMainFrame::OnUpdateEditUndo(CCmdUI& ui)
+{
+    ui.Enable(m_dropOperation->CanUndo());
 }

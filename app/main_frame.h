@@ -1,10 +1,12 @@
 #pragma once
 // The main window: two nested splitters holding the folder tree, the image view and the file
-// list; the owner of the provider manager for the whole run; the keeper of the state several
-// views share (current path, border type, transparency mode); the frame on the command route
-// and the host of the views. User-interface thread only.
+// list, the main menu and its accelerators, the main and image toolbars in one row at the top
+// and the status bar; the owner of the provider manager for the whole run; the keeper of the
+// state several views share (current path, border type, transparency mode); the frame on the
+// command route and the host of the views and the image toolbar. User-interface thread only.
 
 #include "app/image_view_host.h"
+#include "app/zoom_tool_bar_host.h"
 #include "browser/browser_host.h"
 #include "controls/cmd_target.h"
 #include "controls/view.h"
@@ -12,19 +14,26 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <memory>
+
 class CBiSplitterWnd;
 class CDocument;
 class CFileListView;
 class CFolderTreeView;
 class CImageView;
+class CMainStatusBar;
+class CMainToolBar;
 class CMfcDocument;
+class CZoomToolBar;
+class FileDropOperation;
 class QMenu;
 
 class CMainFrame : public QMainWindow,
                    public CCmdTarget,
                    public CViewHost,
                    public BrowserHost,
-                   public ImageViewHost
+                   public ImageViewHost,
+                   public ZoomToolBarHost
 {
     Q_OBJECT
 public:
@@ -34,14 +43,20 @@ public:
     static constexpr int kInnerSplitPercent = 25;
     static constexpr int kSplitBarWidth = 6;
 
+    // Asks for a folder, starting in start; an empty string when the user cancels. Change
+    // directory uses the desktop's folder dialog unless another chooser is installed.
+    using FolderChooser = QString (*)(QWidget* owner, const QString& start);
+    // Installs chooser (null restores the folder dialog); returns the one it replaces.
+    static FolderChooser SetFolderChooser(FolderChooser chooser);
+
     // Creates the provider manager; the window itself is made by LoadFrame.
     CMainFrame();
     // Destroys the views (they hold items), then the provider manager.
     ~CMainFrame() override;
 
-    // Builds the menu and the client area (the splitters and the three views, attached to
-    // document in the order file list, folder tree, image view). The window stays hidden.
-    // False when the client area cannot be made.
+    // Builds the menu, the accelerators, the client area (the splitters and the three views,
+    // attached to document in the order file list, folder tree, image view), both toolbars and
+    // the status bar. The window stays hidden. False when any of them cannot be made.
     bool LoadFrame(CMfcDocument* document);
     // Shows the window maximised; without a window manager to maximise it, it is given the
     // screen's whole available area first.
@@ -81,17 +96,27 @@ public:
     bool SelectNextWithProvider(int step, u32 kindMask) override;
     void FocusFolderTree() override;
     void FocusFileList() override;
-    // The status bar and the image toolbar attach in their own change; until then the frame
-    // has nothing to tell about the shown file or the zoom.
+    // The status bar describes the shown file; the image toolbar's zoom box shows the zoom.
     void SetFileInfo(Item* item, Image* image) override;
     void UpdateZoomCombo() override;
 
+    // ZoomToolBarHost: the image view's zoom, the border type.
+    bool GetImageZoom(double& zoom) override;
+    bool SetImageZoom(double zoom) override;
     // Setting does not repaint.
-    void SetBorderType(int type) { m_borderType = type; }
+    void SetBorderType(int type) override { m_borderType = type; }
+    void RepaintImageView() override;
+
+    // Setting does not repaint.
     void SetTransparencyMode(int mode) { m_transparencyMode = mode; }
     CImageView* GetImageView() const { return m_imageView; }
     CBiSplitterWnd* GetMainSplitter() const { return m_mainSplitter; }
     CBiSplitterWnd* GetInnerSplitter() const { return m_innerSplitter; }
+    CMainToolBar* GetMainToolBar() const { return m_mainToolBar; }
+    CZoomToolBar* GetZoomToolBar() const { return m_zoomToolBar; }
+    CMainStatusBar* GetStatusBar() const { return m_statusBar; }
+    // Whether the image view pointer is set and the view holds a picture.
+    bool IsImageShown() const;
 
     bool OnCmdMsg(u32 id, CCmdUI* ui) override;
 
@@ -106,13 +131,49 @@ public:
     void OnUpdateFolderTree(CCmdUI& ui);
     void OnUpdatePreview(CCmdUI& ui);
     void OnUpdateFileList(CCmdUI& ui);
+    void OnChangeDirectory();
+    // Edit > Undo: reverses the last drop of files while that is still possible.
+    void OnEditUndo();
+    void OnUpdateEditUndo(CCmdUI& ui);
+    void OnViewToolbar();
+    void OnViewStatusBar();
+    void OnUpdateViewToolbar(CCmdUI& ui);
+    void OnUpdateViewStatusBar(CCmdUI& ui);
+    void OnRotateLeft();
+    void OnRotateRight();
+    void OnUpdateRotateLeftRight(CCmdUI& ui);
+    void OnUpdateRotate(CCmdUI& ui);
+    void OnFlipHorizontally();
+    void OnFlipVertically();
+    void OnUpdateFlipHorizontally(CCmdUI& ui);
+    void OnUpdateFlipVertically(CCmdUI& ui);
+    void OnZoomIn();
+    void OnZoomOut();
+    void OnActualSize();
+    void OnUpdateFreeZoom(CCmdUI& ui);
+    void OnFitInward();
+    void OnFitOutward();
+    void OnUpdateFitInward(CCmdUI& ui);
+    void OnUpdateFitOutward(CCmdUI& ui);
+    // The zoom and border boxes.
+    void OnUpdateImageShown(CCmdUI& ui);
+    void OnTransparencyBlack();
+    void OnTransparencyWhite();
+    void OnUpdateTransparencyBlack(CCmdUI& ui);
+    void OnUpdateTransparencyWhite(CCmdUI& ui);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    // Local files dropped on the window are copied, or moved when Shift is held as they are
+    // dropped, into the folder of the current path, which is then listed again.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     bool OnCreateClient();
+    bool CreateBars();
     bool CreateViews();
     QWidget* AddView(CBiSplitterWnd* splitter, int pane, u32 id, u32 flags, const char* caption,
                      QWidget* (*make)(CMainFrame* frame, QWidget* parent));
@@ -120,6 +181,9 @@ private:
     void UpdateFrameTitle();
     void OnFocusChanged(QWidget* now);
     void TogglePane(CBiSplitterWnd* splitter, int pane);
+    void SetZoomAndUpdate(double zoom);
+    void ToggleZoomMode(int mode);
+    void ToggleTransparencyMode(int mode);
 
     CBiSplitterWnd* m_mainSplitter = nullptr;
     CBiSplitterWnd* m_innerSplitter = nullptr;
@@ -134,4 +198,8 @@ private:
     int m_transparencyMode = 0;
     CMfcDocument* m_document = nullptr;
     CView* m_activeView = nullptr;
+    CMainToolBar* m_mainToolBar = nullptr;
+    CZoomToolBar* m_zoomToolBar = nullptr;
+    CMainStatusBar* m_statusBar = nullptr;
+    std::unique_ptr<FileDropOperation> m_dropOperation;
 };

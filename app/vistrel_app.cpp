@@ -1,5 +1,6 @@
 #include "app/vistrel_app.h"
 
+#include "app/about_dlg.h"
 #include "app/main_frame.h"
 #include "app/mfc_document.h"
 #include "controls/command_ids.h"
@@ -26,6 +27,7 @@ constexpr StringResource kAppStrings[] = {
 constexpr CommandEntry<CVistrelApp> kAppCommands[] = {
     {cmd::kReread, &CVistrelApp::OnFileReread, nullptr},
     {cmd::kExit, &CVistrelApp::OnAppExit, nullptr},
+    {cmd::kAbout, &CVistrelApp::OnAppAbout, nullptr},
 };
 } // namespace
 
@@ -133,4 +135,10 @@ void CVistrelApp::OnFileReread()
 void CVistrelApp::OnAppExit()
 {
     if (m_mainWnd) m_mainWnd->close();
+}
+
+void CVistrelApp::OnAppAbout()
+{
+    CAboutDlg about(m_mainWnd);
+    about.exec();
 }

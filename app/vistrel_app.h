@@ -42,6 +42,8 @@ public:
     // The application's commands (its command table).
     void OnFileReread();
     void OnAppExit();
+    // The About box, modal, owned by the main window.
+    void OnAppAbout();
 
 private:
     // The new-document command: the first time it creates the document, the frame and the
