@@ -18,6 +18,7 @@
 #include "controls/qt_shell_services.h"
 #include "controls/string_table.h"
 #include "controls/window_id.h"
+#include "convert/convert_dialog.h"
 #include "formats/provider_registry.h"
 #include "framework/path.h"
 #include "framework/provider_manager.h"
@@ -55,6 +56,7 @@ constexpr QStringView kPseudoFileName = u"!";
 
 constexpr CommandEntry<CMainFrame> kFrameCommands[] = {
     {cmd::kChangeDirectory, &CMainFrame::OnChangeDirectory, nullptr},
+    {cmd::kConvert, &CMainFrame::OnConvert, &CMainFrame::OnUpdateConvert},
     {cmd::kUndo, &CMainFrame::OnEditUndo, &CMainFrame::OnUpdateEditUndo},
     // Image
     {cmd::kRotateLeft, &CMainFrame::OnRotateLeft, &CMainFrame::OnUpdateRotateLeftRight},
@@ -387,6 +389,36 @@ bool CMainFrame::SetImageZoom(double zoom)
 void CMainFrame::RepaintImageView()
 {
     if (m_imageView) m_imageView->update();
+}
+
+QStringList CMainFrame::GetSelectedFileNames()
+{
+    QStringList names;
+    if (m_fileList)
+        m_fileList->GetSelectedNames(names);
+    return names;
+}
+
+void CMainFrame::ClearFileSelection()
+{
+    if (m_fileList)
+        m_fileList->ClearSelection();
+}
+
+bool CMainFrame::SelectFileByName(const QString& name)
+{
+    return m_fileList && m_fileList->SelectByName(name, true);
+}
+
+void CMainFrame::OnConvert()
+{
+    ConvertDialog dialog(this, this);
+    dialog.DoModal();
+}
+
+void CMainFrame::OnUpdateConvert(CCmdUI& ui)
+{
+    ui.Enable(IsImageShown());
 }
 
 bool CMainFrame::IsImageShown() const

@@ -7,6 +7,7 @@
 
 #include "app/image_view_host.h"
 #include "app/zoom_tool_bar_host.h"
+#include "convert/convert_host.h"
 #include "browser/browser_host.h"
 #include "controls/cmd_target.h"
 #include "controls/view.h"
@@ -33,7 +34,8 @@ class CMainFrame : public QMainWindow,
                    public CViewHost,
                    public BrowserHost,
                    public ImageViewHost,
-                   public ZoomToolBarHost
+                   public ZoomToolBarHost,
+                   public ConvertHost
 {
     Q_OBJECT
 public:
@@ -88,6 +90,13 @@ public:
     void ShowFile(Item* item) override;
     void FocusImageView() override;
 
+    // ConvertHost: the Convert dialog reads the shown image, the selected names and the current
+    // path, and selects what it wrote.
+    bool HasCurrentImage() override { return IsImageShown(); }
+    QStringList GetSelectedFileNames() override;
+    void ClearFileSelection() override;
+    bool SelectFileByName(const QString& name) override;
+
     // ImageViewHost.
     void RegisterImageView(CImageView* view) override { m_imageView = view; }
     int GetBorderType() override { return m_borderType; }
@@ -132,6 +141,8 @@ public:
     void OnUpdatePreview(CCmdUI& ui);
     void OnUpdateFileList(CCmdUI& ui);
     void OnChangeDirectory();
+    void OnConvert();
+    void OnUpdateConvert(CCmdUI& ui);
     // Edit > Undo: reverses the last drop of files while that is still possible.
     void OnEditUndo();
     void OnUpdateEditUndo(CCmdUI& ui);

@@ -75,3 +75,12 @@ function(vistrel_add_all_subdirs)
         endif()
     endforeach()
 endfunction()
+
+# vistrel_moc_headers(TARGET header ...)
+# Makes the target's moc step depend on its headers, so that a header added to an existing
+# build tree (a merge, a new class) is run through moc without a clean build.
+function(vistrel_moc_headers target)
+    set(headers ${ARGN})
+    list(FILTER headers INCLUDE REGEX "\\.h$")
+    set_property(TARGET ${target} APPEND PROPERTY AUTOGEN_TARGET_DEPENDS ${headers})
+endfunction()

@@ -17,6 +17,7 @@
 #include "controls/command_router.h"
 #include "controls/toolbar_combo_box.h"
 #include "controls/window_id.h"
+#include "convert/convert_dialog.h"
 #include "framework/item.h"
 #include "support/gui_test.h"
 #include "support/temp_dir.h"
@@ -547,6 +548,38 @@ TEST_F(FrameCommandsTest, AboutCommandShowsTheBoxModally)
     EXPECT_TRUE(modal);
     EXPECT_EQ(parent, &Frame());
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+TEST_F(FrameCommandsTest, ConvertCommandWritesTheShownPictureAndSelectsIt)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    EXPECT_TRUE(Router().IsEnabled(cmd::kConvert));
+    QString caption;
+    QStringList sources;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* dialog = dynamic_cast<ConvertDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !caption.isEmpty()) return;
+        caption = dialog->windowTitle();
+        for (const ConversionEntry& entry : dialog->GetEntries())
+            sources << entry.sourceName;
+        dialog->GetOkButton()->click();
+    });
+    poll.start();
+    ASSERT_TRUE(Router().Execute(cmd::kConvert));
+    poll.stop();
+    Settle();
+    EXPECT_EQ(caption, "Convert image");
+    EXPECT_EQ(sources, QStringList{"b.bmp"});
+    EXPECT_TRUE(QFile::exists(m_dir / "b.t"));
+    QStringList selected;
+    Frame().GetFileListView()->GetSelectedNames(selected);
+    EXPECT_EQ(selected, QStringList{"b.t"});
+
+    // Nothing shown: the command is disabled.
+    Frame().ShowFile(nullptr);
+    EXPECT_FALSE(Router().IsEnabled(cmd::kConvert));
 }
 
 TEST_F(FrameCommandsTest, MenuTextsAndAccelerators)

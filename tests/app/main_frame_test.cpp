@@ -303,7 +303,9 @@ TEST_F(MainFrameTest, ArrangementAndPaneCommandsShowTheirState)
         {cmd::kPreview, {1, 0, 1, 1, 1}},
     };
     for (const Step& step : steps) {
-        if (step.command) ASSERT_TRUE(Router().Execute(step.command));
+        if (step.command) {
+            ASSERT_TRUE(Router().Execute(step.command));
+        }
         for (size_t i = 0; i < std::size(ids); ++i) {
             EXPECT_TRUE(Router().IsEnabled(ids[i])) << step.command << " " << ids[i];
             EXPECT_EQ(Router().GetCheck(ids[i]), step.checks[i]) << step.command << " " << ids[i];
