@@ -250,8 +250,10 @@ void DrawInLanes(Bitmap& target, const Mapping& m, i128 su, i128 sv, i128 uMin, 
                         off = _mm_add_epi32(off, _mm_and_si128(rc, rowDown));
                     }
                     end[k] = std::min(x, r.last);
+                    // Requested into the outer caches only: a tile asks for more lines than
+                    // the first level holds, and each line serves about one target pixel.
                     for (i64 i = 0; i < end[k] - r.x; ++i)
-                        __builtin_prefetch(base + out[i]);
+                        __builtin_prefetch(base + out[i], 0, 1);
                     r.x = x;
                     r.cr = cr;
                     r.rr = rr;
