@@ -8,6 +8,10 @@
 #include <new>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 using i128 = __int128;
@@ -17,8 +21,7 @@ constexpr i64 kCoordinateLimit = i64(1) << 24;
 i128 FloorDiv(i128 a, i128 b) // b > 0
 {
     i128 q = a / b;
-    if (a % b != 0 && a < 0)
-        --q;
+    if (a % b != 0 && a < 0) --q;
     return q;
 }
 
@@ -38,8 +41,7 @@ void Span(i128 value0, i128 step, i128 lo, i128 hi, i64 width, i64& first, i64& 
     i128 a;
     i128 b;
     if (step == 0) {
-        if (value0 >= lo && value0 < hi)
-            return; // every X
+        if (value0 >= lo && value0 < hi) return; // every X
         a = 0;
         b = 0;
     } else if (step > 0) {
@@ -149,18 +151,136 @@ constexpr i64 kTurnColumns = 8;
 constexpr i64 kBandRows = 16;
 constexpr i64 kBandColumns = 64;
 
+#if defined(__SSE2__)
+// The general route in four lanes: the source pixels of four neighbouring target pixels step
+// together, each lane's remainders in 32 bits, which holds while den is at most 2^30 (a
+// remainder plus a step stays below 2^31). Source pixels are tracked as offsets from the
+// first pixel in memory; the arithmetic wraps, and only offsets of pixels inside the span,
+// which are exact, are ever used.
+constexpr i64 kLaneDenLimit = i64(1) << 30;
+
+void DrawInLanes(Bitmap& target, const Mapping& m, i128 su, i128 sv, i128 uMin, i128 uMax,
+                 i128 vMin, i128 vMax, const Bitmap& source, i64 sx, i64 sy, i64 xFirst, i64 xLast,
+                 i64 yFirst, i64 yLast)
+{
+    const u32* const base = reinterpret_cast<const u32*>(source.Bits());
+    const i64 sourceWidth = source.Width();
+    const i64 sourceHeight = source.Height();
+    const i64 width = target.Width();
+    const i64 den = m.den;
+    // Memory offset of the source pixel (column, row), rows counted from the top.
+    auto offsetOf = [&](i64 column, i64 row) {
+        return u32((sourceHeight - 1 - row) * sourceWidth + column);
+    };
+    const Stepper unit(0, su, den);
+    const Stepper rowUnit(0, sv, den);
+    const Stepper unit4(0, 4 * su, den);
+    const Stepper rowUnit4(0, 4 * sv, den);
+    const __m128i denLanes = _mm_set1_epi32(i32(den));
+    const __m128i denLess1 = _mm_set1_epi32(i32(den - 1));
+    const __m128i cStep = _mm_set1_epi32(i32(unit4.stepRem));
+    const __m128i rStep = _mm_set1_epi32(i32(rowUnit4.stepRem));
+    const __m128i offStep =
+        _mm_set1_epi32(i32(u32(u64(unit4.stepQ) - u64(rowUnit4.stepQ) * u64(sourceWidth))));
+    const __m128i rowDown = _mm_set1_epi32(i32(u32(-sourceWidth))); // one source row down
+    ForRows(yFirst, yLast, xLast - xFirst, [&](i64 yBegin, i64 yEnd) {
+        struct alignas(16) RowState
+        {
+            __m128i cr, rr, off; // four lanes: pixels x .. x + 3
+            i64 x, last;
+            u32* dst;
+        };
+        RowState state[kBandRows];
+        alignas(16) u32 from[kBandRows][kBandColumns + 4];
+        for (i64 band = yBegin; band < yEnd; band += kBandRows) {
+            const i64 bandEnd = std::min(yEnd, band + kBandRows);
+            i64 rowCount = 0;
+            i64 spanFirst = xLast, spanLast = xFirst;
+            for (i64 y = band; y < bandEnd; ++y) {
+                i64 first = xFirst, last = xLast;
+                Span(m.U(0, y), su, uMin, uMax, width, first, last);
+                Span(m.V(0, y), sv, vMin, vMax, width, first, last);
+                if (first >= last) continue;
+                Stepper col(m.U(first, y), su, den);
+                Stepper row(m.V(first, y), sv, den);
+                alignas(16) u32 cr[4], rr[4], off[4];
+                for (int j = 0; j < 4; ++j) {
+                    cr[j] = u32(col.rem);
+                    rr[j] = u32(row.rem);
+                    off[j] = offsetOf(sx + col.q, sy + row.q);
+                    col.Next();
+                    row.Next();
+                }
+                RowState& r = state[rowCount++];
+                r.cr = _mm_load_si128(reinterpret_cast<const __m128i*>(cr));
+                r.rr = _mm_load_si128(reinterpret_cast<const __m128i*>(rr));
+                r.off = _mm_load_si128(reinterpret_cast<const __m128i*>(off));
+                r.x = first;
+                r.last = last;
+                r.dst = TargetRow(target, y);
+                spanFirst = std::min(spanFirst, first);
+                spanLast = std::max(spanLast, last);
+            }
+            for (i64 tile = spanFirst; tile < spanLast; tile += kBandColumns) {
+                const i64 tileEnd = std::min(spanLast, tile + kBandColumns);
+                // First the tile's source offsets, each line requested as soon as it is known;
+                // then the copy, which finds most lines arrived. A row's groups of four start
+                // at its own first pixel, so a group that straddles the tile's end waits for
+                // the next tile, unless it is the row's last.
+                i64 begin[kBandRows], end[kBandRows];
+                for (i64 k = 0; k < rowCount; ++k) {
+                    RowState& r = state[k];
+                    begin[k] = r.x;
+                    end[k] = r.x;
+                    if (r.x >= r.last) continue;
+                    const i64 limit = tileEnd >= r.last ? r.last : tileEnd - 3;
+                    __m128i cr = r.cr, rr = r.rr, off = r.off;
+                    u32* out = from[k];
+                    i64 x = r.x;
+                    for (; x < limit; x += 4) {
+                        _mm_store_si128(reinterpret_cast<__m128i*>(out + (x - r.x)), off);
+                        cr = _mm_add_epi32(cr, cStep);
+                        const __m128i cc = _mm_cmpgt_epi32(cr, denLess1);
+                        cr = _mm_sub_epi32(cr, _mm_and_si128(cc, denLanes));
+                        rr = _mm_add_epi32(rr, rStep);
+                        const __m128i rc = _mm_cmpgt_epi32(rr, denLess1);
+                        rr = _mm_sub_epi32(rr, _mm_and_si128(rc, denLanes));
+                        off = _mm_add_epi32(off, offStep);
+                        off = _mm_sub_epi32(off, cc); // a carry is -1: one column on
+                        off = _mm_add_epi32(off, _mm_and_si128(rc, rowDown));
+                    }
+                    end[k] = std::min(x, r.last);
+                    // Requested into the outer caches only: a tile asks for more lines than
+                    // the first level holds, and each line serves about one target pixel.
+                    for (i64 i = 0; i < end[k] - r.x; ++i)
+                        __builtin_prefetch(base + out[i], 0, 1);
+                    r.x = x;
+                    r.cr = cr;
+                    r.rr = rr;
+                    r.off = off;
+                }
+                for (i64 k = 0; k < rowCount; ++k) {
+                    u32* dst = state[k].dst + begin[k];
+                    const u32* in = from[k];
+                    for (i64 i = 0; i < end[k] - begin[k]; ++i)
+                        dst[i] = base[in[i]];
+                }
+            }
+        }
+    });
+}
+#endif
+
 } // namespace
 
 bool PlgBlt(Bitmap& target, const Point destination[3], const Bitmap& source,
             const Rect& sourceRect)
 {
-    if (!destination || target.BitsPerPixel() != 32 || source.BitsPerPixel() != 32)
-        return false;
+    if (!destination || target.BitsPerPixel() != 32 || source.BitsPerPixel() != 32) return false;
     const i64 w = sourceRect.Width();
     const i64 h = sourceRect.Height();
     for (int i = 0; i < 3; ++i)
-        if (!InLimit(destination[i].x) || !InLimit(destination[i].y))
-            return false;
+        if (!InLimit(destination[i].x) || !InLimit(destination[i].y)) return false;
     if (w <= 0 || h <= 0 || !InLimit(sourceRect.left) || !InLimit(sourceRect.top) ||
         !InLimit(sourceRect.right) || !InLimit(sourceRect.bottom))
         return false;
@@ -173,8 +293,7 @@ bool PlgBlt(Bitmap& target, const Point destination[3], const Bitmap& source,
     m.bx = destination[2].x - m.p0x;
     m.by = destination[2].y - m.p0y;
     const i64 det = m.ax * m.by - m.ay * m.bx;
-    if (det == 0)
-        return false;
+    if (det == 0) return false;
     const i64 sign = det > 0 ? 1 : -1;
     m.cu = sign * w;
     m.cv = sign * h;
@@ -187,8 +306,7 @@ bool PlgBlt(Bitmap& target, const Point destination[3], const Bitmap& source,
     const i64 uHi = std::min<i64>(w, i64(source.Width()) - sx);
     const i64 vLo = std::max<i64>(0, -sy);
     const i64 vHi = std::min<i64>(h, i64(source.Height()) - sy);
-    if (uLo >= uHi || vLo >= vHi)
-        return false;
+    if (uLo >= uHi || vLo >= vHi) return false;
     const i128 uMin = i128(uLo) * m.den, uMax = i128(uHi) * m.den;
     const i128 vMin = i128(vLo) * m.den, vMax = i128(vHi) * m.den;
 
@@ -199,8 +317,7 @@ bool PlgBlt(Bitmap& target, const Point destination[3], const Bitmap& source,
     const i64 yLast = std::min<i64>(target.Height(), *std::max_element(ys, ys + 4) + 1);
     const i64 xFirst = std::max<i64>(0, *std::min_element(xs, xs + 4) - 1);
     const i64 xLast = std::min<i64>(width, *std::max_element(xs, xs + 4) + 1);
-    if (yFirst >= yLast || xFirst >= xLast)
-        return true;
+    if (yFirst >= yLast || xFirst >= xLast) return true;
     const i128 su = m.StepU();
     const i128 sv = m.StepV();
     const SourceRows rows(source);
@@ -210,8 +327,7 @@ bool PlgBlt(Bitmap& target, const Point destination[3], const Bitmap& source,
             // Axis-aligned (scales and mirrors): the column depends on X only, the row on Y.
             i64 first = xFirst, last = xLast;
             Span(m.U(0, 0), su, uMin, uMax, width, first, last);
-            if (first >= last)
-                return true;
+            if (first >= last) return true;
             std::vector<i32> columns(size_t(last - first));
             Stepper col(m.U(first, 0), su, m.den);
             for (auto& c : columns) {
@@ -225,8 +341,7 @@ bool PlgBlt(Bitmap& target, const Point destination[3], const Bitmap& source,
                 const size_t count = columns.size();
                 for (i64 y = yBegin; y < yEnd; ++y) {
                     const i128 v = m.V(0, y);
-                    if (v < vMin || v >= vMax)
-                        continue;
+                    if (v < vMin || v >= vMax) continue;
                     const u32* src = rows.Row(sy + i64(FloorDiv(v, m.den)));
                     u32* dst = TargetRow(target, y) + first;
                     if (contiguous) {
@@ -243,8 +358,7 @@ bool PlgBlt(Bitmap& target, const Point destination[3], const Bitmap& source,
             // Quarter turns: the source row depends on X only, the column on Y.
             i64 first = xFirst, last = xLast;
             Span(m.V(0, 0), sv, vMin, vMax, width, first, last);
-            if (first >= last)
-                return true;
+            if (first >= last) return true;
             std::vector<const u32*> sourceRows(size_t(last - first));
             Stepper row(m.V(first, 0), sv, m.den);
             for (auto& r : sourceRows) {
@@ -269,8 +383,7 @@ bool PlgBlt(Bitmap& target, const Point destination[3], const Bitmap& source,
                         const i64 i1 = std::min(count, i0 + kTurnColumns);
                         for (i64 k = 0; k < bandEnd - band; ++k) {
                             const i64 c = column[k];
-                            if (c < 0)
-                                continue;
+                            if (c < 0) continue;
                             u32* out = dst[k];
                             for (i64 i = i0; i < i1; ++i)
                                 out[i] = from[i][c];
@@ -283,6 +396,14 @@ bool PlgBlt(Bitmap& target, const Point destination[3], const Bitmap& source,
     } catch (const std::bad_alloc&) {
         // Fall through to the general route, which needs no tables.
     }
+
+#if defined(__SSE2__)
+    if (m.den <= kLaneDenLimit) {
+        DrawInLanes(target, m, su, sv, uMin, uMax, vMin, vMax, source, sx, sy, xFirst, xLast,
+                    yFirst, yLast);
+        return true;
+    }
+#endif
 
     // Any other mapping: each row's span is exact, and both quotients step exactly along it,
     // the remainders carrying without branches. Rows go in bands that are drawn in column
@@ -310,8 +431,7 @@ bool PlgBlt(Bitmap& target, const Point destination[3], const Bitmap& source,
                 i64 first = xFirst, last = xLast;
                 Span(m.U(0, y), su, uMin, uMax, width, first, last);
                 Span(m.V(0, y), sv, vMin, vMax, width, first, last);
-                if (first >= last)
-                    continue;
+                if (first >= last) continue;
                 const Stepper col(m.U(first, y), su, den);
                 const Stepper row(m.V(first, y), sv, den);
                 state[rowCount++] = {first,      last,    sx + col.q,          col.rem,
@@ -364,14 +484,12 @@ bool PlgBlt(Bitmap& target, const Point destination[3], const Bitmap& source,
 
 void FillRect(Bitmap& target, const Rect& rect, u32 colour)
 {
-    if (target.BitsPerPixel() != 32)
-        return;
+    if (target.BitsPerPixel() != 32) return;
     const i64 left = std::max<i64>(0, rect.left);
     const i64 right = std::min<i64>(target.Width(), rect.right);
     const i64 top = std::max<i64>(0, rect.top);
     const i64 bottom = std::min<i64>(target.Height(), rect.bottom);
-    if (left >= right || top >= bottom)
-        return;
+    if (left >= right || top >= bottom) return;
     const u32 pixel = PixelFromColour(colour);
     for (i64 y = top; y < bottom; ++y)
         std::fill(TargetRow(target, y) + left, TargetRow(target, y) + right, pixel);
@@ -379,8 +497,7 @@ void FillRect(Bitmap& target, const Rect& rect, u32 colour)
 
 void FrameRect(Bitmap& target, const Rect& rect, u32 colour)
 {
-    if (rect.IsEmpty())
-        return;
+    if (rect.IsEmpty()) return;
     FillRect(target, {rect.left, rect.top, rect.right, rect.top + 1}, colour);
     FillRect(target, {rect.left, rect.bottom - 1, rect.right, rect.bottom}, colour);
     FillRect(target, {rect.left, rect.top, rect.left + 1, rect.bottom}, colour);
@@ -390,8 +507,7 @@ void FrameRect(Bitmap& target, const Rect& rect, u32 colour)
 void BitBlt(Bitmap& target, i32 x, i32 y, i32 width, i32 height, const Bitmap& source, i32 srcX,
             i32 srcY)
 {
-    if (target.BytesPerPixel() != source.BytesPerPixel() || width <= 0 || height <= 0)
-        return;
+    if (target.BytesPerPixel() != source.BytesPerPixel() || width <= 0 || height <= 0) return;
     i64 dx = x, dy = y, sx = srcX, sy = srcY, w = width, h = height;
     // Clip the block against both bitmaps, moving both corners together.
     auto clipLow = [&](i64& d, i64& s, i64& extent) {
@@ -404,8 +520,7 @@ void BitBlt(Bitmap& target, i32 x, i32 y, i32 width, i32 height, const Bitmap& s
     clipLow(dy, sy, h);
     w = std::min({w, i64(target.Width()) - dx, i64(source.Width()) - sx});
     h = std::min({h, i64(target.Height()) - dy, i64(source.Height()) - sy});
-    if (w <= 0 || h <= 0)
-        return;
+    if (w <= 0 || h <= 0) return;
     const u32 bpp = target.BytesPerPixel();
     for (i64 row = 0; row < h; ++row)
         std::memmove(target.ScanLine(u32(dy + row)) + dx * bpp,

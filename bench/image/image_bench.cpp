@@ -140,6 +140,33 @@ void BM_BlitFitted(benchmark::State& state)
     }
     state.SetBytesProcessed(state.iterations() * i64(target->ByteCount()));
 }
+
+// The image view's own mapping of the same picture: fitted into a 1080 x 1080 square in the
+// middle of the 1920 x 1080 pane, turned about the pane's centre by the angle in degrees (the
+// turned square then overflows the pane at the top and bottom), and drawn upside down, as the
+// view draws into its bitmap: a mirrored mapping.
+void BM_BlitView(benchmark::State& state)
+{
+    const double angle = double(state.range(0)) * M_PI / 180.0;
+    std::unique_ptr<Bitmap> source = Bitmap::Create(kSide, kSide, 32);
+    const std::vector<u8> noise = Noise(source->ByteCount());
+    std::memcpy(source->Bits(), noise.data(), noise.size());
+    std::unique_ptr<Bitmap> target = Bitmap::Create(1920, 1080, 32);
+    const double c = std::cos(-angle), s = std::sin(-angle);
+    auto at = [&](double x, double y) {
+        x -= 960;
+        y -= 540;
+        return Point{i32(960 + std::trunc(x * c - y * s)),
+                     i32(1080 - (540 + std::trunc(x * s + y * c)))};
+    };
+    const Point destination[3] = {at(420, 0), at(1500, 0), at(420, 1080)};
+    const Rect sourceRect{0, 0, i32(kSide), i32(kSide)};
+    for (auto _ : state) {
+        PlgBlt(*target, destination, *source, sourceRect);
+        benchmark::DoNotOptimize(target->Bits());
+    }
+    state.SetBytesProcessed(state.iterations() * i64(target->ByteCount()));
+}
 } // namespace
 
 // The least time of the repetitions: on a busy machine the one least disturbed by other work.
@@ -164,6 +191,7 @@ BENCHMARK(BM_Convert32ToAlphaPlane)->Apply(Timed);
 BENCHMARK(BM_Composite)->Apply(Timed);
 BENCHMARK(BM_MakePowerOfTwo)->Apply(Timed);
 BENCHMARK(BM_BlitFitted)->Arg(0)->Arg(90)->Arg(30)->Apply(Timed);
+BENCHMARK(BM_BlitView)->Arg(0)->Arg(30)->Apply(Timed);
 
 // VISTREL_THREADS=n limits the image model to n threads (1: everything on the calling thread).
 int main(int argc, char** argv)

@@ -54,8 +54,8 @@ std::vector<u32> Reference(const Bitmap& target, const Point p[3], const Bitmap&
             const i128 u = FloorDiv(un, 2 * i128(det));
             const i128 v = FloorDiv(vn, 2 * i128(det));
             const i128 sx = r.left + u, sy = r.top + v;
-            if (u >= 0 && u < w && v >= 0 && v < h && sx >= 0 && sy >= 0 &&
-                sx < source.Width() && sy < source.Height())
+            if (u >= 0 && u < w && v >= 0 && v < h && sx >= 0 && sy >= 0 && sx < source.Width() &&
+                sy < source.Height())
                 pixel = At(source, u32(sx), u32(sy));
             out.push_back(pixel);
         }
@@ -94,6 +94,8 @@ TEST(RasterTest, BlitMatchesTheDefinition)
         {"half turn", {{7, 5}, {0, 5}, {7, 0}}, {0, 0, 7, 5}},
         {"three quarters, scaled", {{0, 14}, {0, 0}, {10, 14}}, {0, 0, 7, 5}},
         {"30 degrees", {{3, 1}, {15, 8}, {-1, 8}}, {0, 0, 7, 5}},
+        {"30 degrees, upside down", {{3, 13}, {15, 6}, {-1, 6}}, {0, 0, 7, 5}},
+        {"turned, upside down, part of the source", {{1, 12}, {14, 9}, {4, -1}}, {2, 1, 6, 5}},
         {"skewed", {{2, 2}, {12, 5}, {4, 13}}, {1, 1, 6, 4}},
         {"source rect beyond the source", {{0, 0}, {18, 0}, {0, 12}}, {-2, -1, 7, 5}},
         {"far outside", {{-5000, -5000}, {-4000, -5000}, {-5000, -4000}}, {0, 0, 7, 5}},
@@ -221,8 +223,13 @@ TEST(RasterTest, LargeBlitsMatchTheDefinitionWhateverTheSplit)
         {"quarter turn", {{600, 0}, {600, 470}, {10, 0}}},
         {"three quarters", {{20, 470}, {20, 0}, {620, 470}}},
         {"30 degrees", {{200, -50}, {633, 200}, {25, 253}}},
+        // The image view's mapping: turned, then drawn upside down into its bitmap.
+        {"30 degrees, upside down", {{200, 530}, {633, 280}, {25, 227}}},
+        {"-30 degrees, upside down, overflowing", {{-60, 300}, {700, 739}, {160, -80}}},
         {"skewed", {{-30, 10}, {700, 90}, {50, 500}}},
         {"turned and zoomed", {{-2000, -1500}, {3000, 1000}, {-4000, 2500}}},
+        // Large enough that the remainders need more than 32 bits.
+        {"turned and zoomed far", {{-20000, -15000}, {30000, 10000}, {-40000, 25000}}},
     };
     auto source = Numbered(1000, 700);
     const Rect all{0, 0, 1000, 700};
