@@ -148,30 +148,7 @@ void CMainStatusBar::SetFileInfo(Item* item, Image* image)
 
 QString CMainStatusBar::LayoutText(const ImageDesc& desc)
 {
-    const PixelFormat* format = desc.GetPixelFormat();
-    if (!format) return QString();
-    if (desc.GetPalette()) return QStringLiteral("%1 bit (paletted)").arg(format->BitsPerPixel());
-    struct Channel
-    {
-        u32 mask;
-        u32 bits;
-        char letter;
-    };
-    const Channel channels[] = {
-        {format->RedMask(), format->RedBits(), 'R'},
-        {format->GreenMask(), format->GreenBits(), 'G'},
-        {format->BlueMask(), format->BlueBits(), 'B'},
-        {format->AlphaMask(), format->AlphaBits(), 'A'},
-    };
-    QString text;
-    for (u32 byteMask : {0xFFu, 0xFF00u, 0xFF0000u, 0xFF000000u}) {
-        for (const Channel& channel : channels) {
-            if (channel.mask != byteMask) continue;
-            if (!text.isEmpty()) text.append(u':');
-            text.append(QLatin1Char(channel.letter)).append(QString::number(channel.bits));
-        }
-    }
-    return text;
+    return PixelLayoutText(desc);
 }
 
 QString CMainStatusBar::ClockText(const QDateTime& moment, const QLocale& locale)

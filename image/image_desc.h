@@ -6,6 +6,7 @@
 #include "image/gr_palette.h"
 #include "image/pixel_format.h"
 
+#include <QString>
 #include <memory>
 
 class ImageDesc : public RefObject
@@ -59,3 +60,8 @@ private:
     u32 m_height = 0;
     u32 m_pitch = 0;
 };
+
+// The pixel layout text the status bar and the tools show for a source description:
+// "8 bit (paletted)", or the byte-aligned channels lowest byte first ("B8:G8:R8:A8"); empty for
+// other layouts.
+QString PixelLayoutText(const ImageDesc& desc);

@@ -111,31 +111,3 @@ bool RenameIntoPlace(const QString& fromPath, const QString& toPath, bool replac
     return result == 0;
 }
 
-QString PixelLayoutText(const ImageDesc& desc)
-{
-    const PixelFormat* format = desc.GetPixelFormat();
-    if (!format) return QString();
-    if (desc.GetPalette()) return QStringLiteral("%1 bit (paletted)").arg(format->BitsPerPixel());
-    struct Channel
-    {
-        u32 mask;
-        u32 bits;
-        char letter;
-    };
-    const Channel channels[] = {
-        {format->RedMask(), format->RedBits(), 'R'},
-        {format->GreenMask(), format->GreenBits(), 'G'},
-        {format->BlueMask(), format->BlueBits(), 'B'},
-        {format->AlphaMask(), format->AlphaBits(), 'A'},
-    };
-    QString text;
-    for (u32 byteMask : {0xFFu, 0xFF00u, 0xFF0000u, 0xFF000000u}) {
-        for (const Channel& c : channels) {
-            if (c.mask == byteMask) {
-                if (!text.isEmpty()) text.append(u':');
-                text.append(QLatin1Char(c.letter)).append(QString::number(c.bits));
-            }
-        }
-    }
-    return text;
-}

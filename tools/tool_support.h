@@ -52,6 +52,3 @@ bool RenameIntoPlace(const QString& fromPath, const QString& toPath, bool replac
                      QString* why = nullptr);
 
 class ImageDesc;
-// The pixel layout text the status bar shows for a source description: "8 bit (paletted)", or
-// the byte-aligned channels lowest byte first ("B8:G8:R8:A8"); empty for other layouts.
-QString PixelLayoutText(const ImageDesc& desc);
