@@ -3,6 +3,7 @@
 #include "formats/texture/dxt/dxt.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <system_error>
 #include <thread>
@@ -136,27 +137,37 @@ bool EncodeDxt(const DxtSource& src, DxtFormat format, DxtLevel level, int threa
         src.pitchBytes < u64(src.width) * 4)
         return false;
     const u32 blockRows = (src.height + 3) / 4;
+    const u32 blocksX = (src.width + 3) / 4;
     u32 count = threads > 0 ? u32(threads) : std::max(1u, std::thread::hardware_concurrency());
     count = std::min(count, blockRows);
-    // Each worker takes a contiguous band of block rows; blocks do not depend on each other, so
-    // the bytes are the same whatever the split.
+    if (count <= 1) {
+        EncodeBlockRows(src, format, level, 0, blockRows, out);
+        return true;
+    }
+    // Blocks cost very different amounts (flat sky against foliage, and the quality level tries
+    // more candidates on busy blocks), so fixed bands end unevenly. Every thread instead takes the
+    // next few block rows from a shared counter until none are left. Blocks do not depend on each
+    // other, so the bytes are the same whatever the split. A grab is at least about 64 blocks so
+    // that narrow pictures do not spend their time on the counter.
+    const u32 grab = std::max(1u, 64 / blocksX);
+    std::atomic<u32> next{0};
+    auto work = [&] {
+        for (;;) {
+            const u32 first = next.fetch_add(grab, std::memory_order_relaxed);
+            if (first >= blockRows) return;
+            EncodeBlockRows(src, format, level, first, std::min(blockRows, first + grab), out);
+        }
+    };
     std::vector<std::thread> workers;
-    u32 started = 1;
     try {
         workers.reserve(count - 1);
-        for (; started < count; ++started) {
-            const u32 first = u32(u64(blockRows) * started / count);
-            const u32 end = u32(u64(blockRows) * (started + 1) / count);
-            workers.emplace_back(EncodeBlockRows, std::cref(src), format, level, first, end, out);
-        }
+        for (u32 t = 1; t < count; ++t)
+            workers.emplace_back(work);
     } catch (const std::system_error&) {
     } catch (const std::bad_alloc&) {
     }
-    // The calling thread does the first band and any band no worker could be started for.
-    EncodeBlockRows(src, format, level, 0, u32(u64(blockRows) / count), out);
-    for (u32 t = started; t < count; ++t)
-        EncodeBlockRows(src, format, level, u32(u64(blockRows) * t / count),
-                        u32(u64(blockRows) * (t + 1) / count), out);
+    // The calling thread works too, and alone finishes the picture if no worker could start.
+    work();
     for (std::thread& w : workers)
         w.join();
     return true;

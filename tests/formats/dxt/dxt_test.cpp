@@ -383,13 +383,19 @@ TEST(DxtEncode, Dxt5AlphaBlocks)
 
 TEST(DxtEncode, SameBytesForAnyThreadCount)
 {
-    const Picture src = Textured(64, 61, 9);
-    for (DxtFormat format : kFormats) {
-        for (DxtLevel level : kLevels) {
-            const std::vector<u8> one = Encode(src, format, level, true, 1);
-            for (int threads : {2, 3, 0, 40})
-                EXPECT_EQ(Encode(src, format, level, true, threads), one)
-                    << int(format) << " threads " << threads;
+    // Threads take block rows as they go, several at a time on narrow pictures: rows handed out
+    // one by one, four at a time, a narrow picture whose last grab is short, a single block row.
+    const Picture pictures[] = {Textured(272, 37, 2), Textured(64, 61, 9), Textured(6, 301, 4),
+                                Textured(260, 3, 5)};
+    for (const Picture& src : pictures) {
+        for (DxtFormat format : kFormats) {
+            for (DxtLevel level : kLevels) {
+                const std::vector<u8> one = Encode(src, format, level, true, 1);
+                for (int threads : {2, 3, 0, 40})
+                    EXPECT_EQ(Encode(src, format, level, true, threads), one)
+                        << src.width << "x" << src.height << " format " << int(format)
+                        << " threads " << threads;
+            }
         }
     }
 }
