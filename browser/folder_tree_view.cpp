@@ -1,6 +1,7 @@
 #include "browser/folder_tree_view.h"
 
 #include "browser/browser_host.h"
+#include "browser/browser_view_events.h"
 #include "browser/file_list_view.h"
 #include "browser/label_edit_delegate.h"
 #include "controls/cursors.h"
@@ -455,26 +456,13 @@ void CFolderTreeView::keyPressEvent(QKeyEvent* event)
 void CFolderTreeView::focusInEvent(QFocusEvent* event)
 {
     QTreeWidget::focusInEvent(event);
-    if (CViewHost* viewHost = FindViewHost(this)) viewHost->SetActiveView(this);
-    if (m_host) m_host->RepaintMainSplitter();
+    OnBrowserViewFocused(this, this, m_host);
 }
 
 void CFolderTreeView::wheelEvent(QWheelEvent* event)
 {
-    const int delta = event->angleDelta().y();
-    if (delta == 0) {
+    if (!OnBrowserViewWheel(this, m_host, m_wheel, event))
         QTreeWidget::wheelEvent(event);
-        return;
-    }
-    event->accept();
-    if (m_host &&
-        m_host->RouteMouseWheel(this, event->modifiers(), delta, event->globalPosition().toPoint()))
-        return;
-    if (const int notches = m_wheel.Add(delta)) {
-        QScrollBar* bar = verticalScrollBar();
-        bar->setValue(bar->value() -
-                      notches * QApplication::wheelScrollLines() * bar->singleStep());
-    }
 }
 
 void CFolderTreeView::contextMenuEvent(QContextMenuEvent* event)
