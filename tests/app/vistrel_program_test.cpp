@@ -1,5 +1,6 @@
 // The vistrel program end to end: its command line, and the window it shows on a file.
 
+#include "support/run_program.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -8,34 +9,11 @@
 #include <QProcess>
 
 namespace {
-struct ProgramRun
-{
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
 ProgramRun RunVistrel(const QString& folder, const QStringList& arguments)
 {
-    QProcess process;
-    process.setProgram(QStringLiteral(VISTREL_BIN_DIR "/vistrel"));
-    process.setArguments(arguments);
-    process.setWorkingDirectory(folder);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    process.setProcessEnvironment(env);
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.start();
-    ProgramRun run;
-    if (!process.waitForFinished(60000)) {
-        process.kill();
-        process.waitForFinished();
-        return run;
-    }
-    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
+    return RunProgram(QStringLiteral(VISTREL_BIN_DIR "/vistrel"), arguments, 60000, folder, env);
 }
 
 QByteArray SolidBmp(int width, int height, QRgb colour)

@@ -8,6 +8,7 @@
 #include "image/frame.h"
 #include "image/image.h"
 #include "image/surface.h"
+#include "support/run_program.h"
 #include "support/temp_dir.h"
 #include "tools/tool_support.h"
 
@@ -23,30 +24,11 @@
 #include <cmath>
 
 namespace {
-struct ToolRun
-{
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
+using ToolRun = ProgramRun;
 
 ToolRun Tool(const QString& name, const QStringList& arguments)
 {
-    QProcess process;
-    process.setProgram(QStringLiteral(VISTREL_BIN_DIR "/") + name);
-    process.setArguments(arguments);
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.start();
-    ToolRun run;
-    if (!process.waitForFinished(120000)) {
-        process.kill();
-        process.waitForFinished();
-        return run;
-    }
-    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
+    return RunProgram(QStringLiteral(VISTREL_BIN_DIR "/") + name, arguments, 120000);
 }
 
 struct Tools : testing::Test
