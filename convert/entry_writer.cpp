@@ -6,6 +6,7 @@
 #include "framework/path.h"
 #include "framework/provider_manager.h"
 #include "framework/stream.h"
+#include "framework/temporary_file.h"
 #include "tools/tool_support.h"
 
 #include <QEventLoop>
@@ -28,13 +29,6 @@ public:
 private:
     const std::atomic<bool>& m_cancel;
 };
-
-// The temporary file of a target, in the target's own folder.
-QString TemporaryPathFor(const QString& path)
-{
-    const qsizetype slash = path.lastIndexOf(u'/');
-    return path.left(slash + 1) + TemporaryNameFor(path.mid(slash + 1));
-}
 } // namespace
 
 bool SaveToMemory(Image& image, const SaveRequest& request, const std::atomic<bool>& cancel,
@@ -69,7 +63,7 @@ bool SaveToMemory(Image& image, const SaveRequest& request, const std::atomic<bo
 }
 
 EntryWriter::EntryWriter(ProviderManager& manager, const QString& path, bool replace)
-    : m_manager(manager), m_path(path), m_tempPath(TemporaryPathFor(path)), m_replace(replace)
+    : m_manager(manager), m_path(path), m_replace(replace)
 {
 }
 
@@ -80,7 +74,9 @@ EntryWriter::~EntryWriter()
 
 bool EntryWriter::Open()
 {
-    m_stream = m_manager.OpenStream(m_tempPath, kModeCreateAlways | kModeWrite | kModeShareRead);
+    const qsizetype slash = m_path.lastIndexOf(u'/');
+    const QString folder = slash < 0 ? QString() : slash == 0 ? QStringLiteral("/") : m_path.left(slash);
+    m_stream = CreateTemporaryStream(m_manager, folder, m_path.mid(slash + 1), m_tempPath);
     return m_stream != nullptr;
 }
 
@@ -114,5 +110,5 @@ void EntryWriter::Discard()
         m_stream->Release();
         m_stream = nullptr;
     }
-    m_manager.DeletePath(m_tempPath);
+    if (!m_tempPath.isEmpty()) m_manager.DeletePath(m_tempPath);
 }

@@ -42,7 +42,8 @@ public:
     EntryWriter(ProviderManager& manager, const QString& path, bool replace);
     ~EntryWriter();
 
-    // Creates the temporary file; false when it cannot be created.
+    // Creates the temporary file, under a fresh name that nothing else can have made (a
+    // planted link included); false when it cannot be created.
     bool Open();
     // Saves image into the temporary file and renames it into place. cancel is polled while
     // the codec works (a save stops at its next write).

@@ -9,6 +9,7 @@
 #include "framework/path.h"
 #include "framework/provider_manager.h"
 #include "framework/stream.h"
+#include "framework/temporary_file.h"
 #include "image/image.h"
 #include "tools/tool_support.h"
 
@@ -395,18 +396,24 @@ bool Converter::Write(Image& image, Item& folder, const QString& target, bool re
 {
     QString folderPath;
     folder.GetPath(folderPath);
-    const QString tempName = TemporaryNameFor(LastComponent(target));
-    const QString tempPath = JoinPath(folderPath, tempName);
-    Stream* stream = m_manager.OpenStream(tempPath, 0x10012);
+    // An interrupted run removes its temporary file instead of leaving it behind.
+    TemporaryFileGuard guard;
+    QString tempPath;
+    Stream* stream = nullptr;
+    {
+        const EndingSignalsHeld held;
+        stream = CreateTemporaryStream(m_manager, folderPath, LastComponent(target), tempPath);
+        if (stream) guard.Arm(EncodeNativeName(tempPath));
+    }
     if (!stream) {
-        why = QStringLiteral("cannot create ") + tempPath;
+        why = QStringLiteral("cannot create a file in ") + folderPath;
         return false;
     }
     const bool saved = m_settings.codec->Save(&image, stream, 0xFFFFFFFFu,
                                               m_settings.pixelFormatIndex,
                                               m_settings.compression, m_options.mipLevels);
     stream->Release();
-    Item* tempItem = folder.FindChild(tempName);
+    Item* tempItem = folder.FindChild(LastComponent(tempPath));
     if (!saved) {
         m_manager.DeletePath(tempPath);
         why = QStringLiteral("conversion failed");
@@ -420,6 +427,7 @@ bool Converter::Write(Image& image, Item& folder, const QString& target, bool re
         m_manager.DeletePath(tempPath);
         return false;
     }
+    guard.Release();
     if (tempItem)
         folder.RemoveChild(tempItem, true);
     return true;

@@ -15,6 +15,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -95,11 +96,6 @@ Image* LoadItemImage(Item& item, ImageCodec** usedFormat)
     return nullptr;
 }
 
-QString TemporaryNameFor(const QString& targetName)
-{
-    return QStringLiteral(".%1.%2.tmp").arg(targetName).arg(::getpid());
-}
-
 bool RenameIntoPlace(const QString& fromPath, const QString& toPath, bool replace, QString* why)
 {
     const QByteArray from = EncodeNativeName(fromPath);
@@ -111,3 +107,74 @@ bool RenameIntoPlace(const QString& fromPath, const QString& toPath, bool replac
     return result == 0;
 }
 
+
+namespace {
+// Read by the signal handler: only plain bytes and a flag.
+char g_guardedPath[PATH_MAX];
+volatile std::sig_atomic_t g_guarded = 0;
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+extern "C" void RemoveGuardedFile(int signal)
+{
+    if (g_guarded) ::unlink(g_guardedPath);
+    // The handler was installed for one delivery: the default action ends the process now.
+    ::raise(signal);
+}
+
+void InstallGuardHandlers()
+{
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    for (int signal : kEndingSignals) {
+        struct sigaction old{};
+        // A signal the caller chose to ignore (nohup) stays ignored.
+        if (::sigaction(signal, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) continue;
+        struct sigaction action{};
+        action.sa_handler = RemoveGuardedFile;
+        action.sa_flags = SA_RESETHAND;
+        sigemptyset(&action.sa_mask);
+        ::sigaction(signal, &action, nullptr);
+    }
+}
+
+sigset_t EndingSignals()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    for (int signal : kEndingSignals)
+        sigaddset(&set, signal);
+    return set;
+}
+} // namespace
+
+EndingSignalsHeld::EndingSignalsHeld()
+{
+    const sigset_t block = EndingSignals();
+    ::pthread_sigmask(SIG_BLOCK, &block, &m_previous);
+}
+
+EndingSignalsHeld::~EndingSignalsHeld()
+{
+    ::pthread_sigmask(SIG_SETMASK, &m_previous, nullptr);
+}
+
+TemporaryFileGuard::TemporaryFileGuard()
+{
+    InstallGuardHandlers();
+}
+
+void TemporaryFileGuard::Arm(const QByteArray& nativePath)
+{
+    if (nativePath.isEmpty() || size_t(nativePath.size()) >= sizeof g_guardedPath) return;
+    // The handler never sees half a path.
+    const EndingSignalsHeld held;
+    g_guarded = 0;
+    std::memcpy(g_guardedPath, nativePath.constData(), size_t(nativePath.size()) + 1);
+    g_guarded = 1;
+}
+
+void TemporaryFileGuard::Release()
+{
+    g_guarded = 0;
+}

@@ -7,6 +7,8 @@
 #include <QList>
 #include <QString>
 
+#include <csignal>
+
 class Image;
 class Item;
 class ProviderManager;
@@ -42,13 +44,40 @@ QList<OfferedCompression> OfferedCompressions(ImageCodec& codec, u32 formatIndex
 // next one when a load fails. usedFormat receives the provider that loaded it.
 Image* LoadItemImage(Item& item, ImageCodec** usedFormat = nullptr);
 
-// Outputs are written under a temporary name in their own folder and renamed into place only
-// when complete, so that a failed or cancelled write never damages an existing file.
-// The hidden temporary name for a target name, unique to this process: ".a.t.<pid>.tmp".
-QString TemporaryNameFor(const QString& targetName);
+// Outputs are written under a temporary name in their own folder (framework/temporary_file.h)
+// and renamed into place only when complete, so that a failed or cancelled write never damages
+// an existing file.
 // Renames the file at fromPath to toPath (absolute paths). With replace false an existing toPath
 // is kept and the rename fails. why receives the reason of a failure.
 bool RenameIntoPlace(const QString& fromPath, const QString& toPath, bool replace,
                      QString* why = nullptr);
 
 class ImageDesc;
+
+// While it is armed, a file is removed when the process is ended by SIGINT, SIGTERM or SIGHUP;
+// the signal then ends the process as it would have. One at a time.
+class TemporaryFileGuard
+{
+public:
+    TemporaryFileGuard(); // makes the signals remove the armed file from now on
+    ~TemporaryFileGuard() { Release(); }
+    TemporaryFileGuard(const TemporaryFileGuard&) = delete;
+    TemporaryFileGuard& operator=(const TemporaryFileGuard&) = delete;
+    void Arm(const QByteArray& nativePath);
+    // Stops guarding: the file has become the output, or is gone.
+    void Release();
+};
+
+// Holds the ending signals back while it lives, so that a file can be created and armed with
+// no moment in between at which a signal would leave it behind.
+class EndingSignalsHeld
+{
+public:
+    EndingSignalsHeld();
+    ~EndingSignalsHeld();
+    EndingSignalsHeld(const EndingSignalsHeld&) = delete;
+    EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
+
+private:
+    sigset_t m_previous;
+};

@@ -10,6 +10,7 @@
 #include "image/surface.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
+#include "framework/temporary_file.h"
 #include "tools/tool_support.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +23,8 @@
 #include <QProcess>
 
 #include <cmath>
+#include <csignal>
+#include <unistd.h>
 
 namespace {
 using ToolRun = ProgramRun;
@@ -170,6 +173,69 @@ TEST_F(Tools, ExistingOutputsAreKeptUnlessReplaced)
     EXPECT_EQ(Convert({"-y", source}).exitCode, 0);
     EXPECT_NE(ReadWholeFile(target), "old contents");
     EXPECT_EQ(Convert({temp / "missing.bmp"}).exitCode, 1);
+}
+
+// The temporary file of a conversion used to be ".NAME.PID.tmp", opened through any link at
+// that name: a link planted there for the next process ids would have had the converter
+// overwrite the file it points to. Now nothing is written through it.
+TEST_F(Tools, APlantedLinkDoesNotRedirectTheWrite)
+{
+    TempDir other;
+    const QString victim = other.WriteFile(QStringLiteral("victim"), "PRECIOUS");
+    QFile lastPid(QStringLiteral("/proc/sys/kernel/ns_last_pid"));
+    ASSERT_TRUE(lastPid.open(QIODevice::ReadOnly));
+    const int last = lastPid.readAll().trimmed().toInt();
+    for (int pid = last + 1; pid <= last + 200; ++pid)
+        ASSERT_TRUE(QFile::link(victim, temp / QStringLiteral(".scene.t.%1.tmp").arg(pid)));
+    const ToolRun run = Convert({temp / "scene.bmp"});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(ReadWholeFile(victim), QByteArray("PRECIOUS"));
+    EXPECT_FALSE(QFileInfo(temp / "scene.t").isSymLink());
+    EXPECT_GT(QFileInfo(temp / "scene.t").size(), 1000);
+}
+
+// A conversion stopped by a signal while it writes removes its temporary file and still dies
+// of that signal.
+TEST_F(Tools, AnEndingSignalRemovesTheTemporaryFile)
+{
+    // A picture big enough that its DXT5 chain takes a while to encode.
+    constexpr int kSide = 2048;
+    QByteArray bmp("BM");
+    const u32 pixelBytes = kSide * kSide * 3;
+    for (u32 value : {54 + pixelBytes, 0u, 54u, 40u, u32(kSide), u32(kSide)})
+        bmp.append(reinterpret_cast<const char*>(&value), 4);
+    bmp.append("\x01\x00\x18\x00", 4);
+    for (u32 value : {0u, pixelBytes, 2835u, 2835u, 0u, 0u})
+        bmp.append(reinterpret_cast<const char*>(&value), 4);
+    QByteArray pixels(pixelBytes, Qt::Uninitialized);
+    u32 seed = 12345;
+    for (char& c : pixels) {
+        seed = seed * 1664525u + 1013904223u;
+        c = char(seed >> 24);
+    }
+    bmp.append(pixels);
+    const QString source = temp.WriteFile(QStringLiteral("big.bmp"), bmp);
+
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        QProcess convert;
+        convert.start(QStringLiteral(VISTREL_BIN_DIR "/vistrel-convert"),
+                      {"-q", "--pixel-format", "R8G8B8A8", "--compression", "dxt5", "--mips",
+                       "full", source});
+        ASSERT_TRUE(convert.waitForStarted());
+        // Waits for the temporary file to appear, then interrupts the conversion.
+        bool seen = false;
+        for (int i = 0; i < 30000 && !seen && convert.state() == QProcess::Running; ++i) {
+            seen = !QDir(temp.Path()).entryList({".big.t.*"}, QDir::Hidden | QDir::Files).isEmpty();
+            if (!seen) ::usleep(1000);
+        }
+        ASSERT_TRUE(seen);
+        ::kill(pid_t(convert.processId()), signal);
+        ASSERT_TRUE(convert.waitForFinished(60000));
+        EXPECT_EQ(convert.exitStatus(), QProcess::CrashExit);
+        EXPECT_TRUE(QDir(temp.Path()).entryList({".big.t.*"}, QDir::Hidden | QDir::Files).isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(temp / "big.t"));
+    }
 }
 
 TEST_F(Tools, InfoDescribesFilesAndTheirFormats)

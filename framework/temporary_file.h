@@ -1,0 +1,31 @@
+#pragma once
+// Files written under a temporary name in their target's folder and renamed into place when
+// complete. The temporary name is hidden and unpredictable, and it is always created new and
+// never through a symbolic link, so that nothing planted in a shared folder can redirect the
+// write onto another file.
+
+#include <QByteArray>
+#include <QString>
+
+#include <sys/types.h>
+
+class ProviderManager;
+class Stream;
+
+// A fresh temporary name for a file that will become targetName (native bytes):
+// ".NAME.RANDOM.tmp", shortened where needed to stay a valid file name. Every call differs.
+QByteArray TemporaryNativeName(const QByteArray& targetName);
+// The same for a displayed name.
+QString TemporaryNameFor(const QString& targetName);
+
+// Creates a new, empty regular file under a fresh temporary name in folder (a native path),
+// opened for writing. A name that is taken is never reused: another is tried. Returns the
+// descriptor, which the caller closes, and sets path; -1 with errno set when it fails.
+int CreateTemporaryFile(const QByteArray& folder, const QByteArray& targetName, mode_t mode,
+                        QByteArray& path);
+
+// The same through the manager: a write stream on a new file under a fresh temporary name in
+// folderPath, for a file that will become targetName. tempPath receives its path. Null when no
+// file could be created.
+Stream* CreateTemporaryStream(ProviderManager& manager, const QString& folderPath,
+                              const QString& targetName, QString& tempPath);
