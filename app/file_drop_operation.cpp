@@ -2,13 +2,14 @@
 
 #include "app/path_list.h"
 #include "controls/message_box.h"
+#include "controls/progress_window.h"
 #include "framework/path.h"
+#include "framework/temporary_file.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QMimeData>
 #include <QProgressDialog>
-#include <QRandomGenerator>
 #include <QUrl>
 
 #include <algorithm>
@@ -241,17 +242,13 @@ public:
     Transfer(QWidget* owner, DropAction action, u64 totalWork)
         : m_owner(owner), m_action(action), m_totalWork(std::max<u64>(totalWork, 1))
     {
-        m_progress.reset(new QProgressDialog(
+        m_progress = std::make_unique<ProgressWindow>(owner, kProgressSteps, kShowAfterMs);
+        m_progress->Dialog().setLabelText(
             action == DropAction::Move ? QCoreApplication::translate("Drop", "Moving files...")
-                                       : QCoreApplication::translate("Drop", "Copying files..."),
-            QCoreApplication::translate("Drop", "Cancel"), 0, kProgressSteps, owner));
-        m_progress->setWindowModality(Qt::WindowModal);
-        m_progress->setMinimumDuration(700);
-        m_progress->setAutoReset(false);
-        m_progress->setAutoClose(false);
-        m_progress->setValue(0);
+                                       : QCoreApplication::translate("Drop", "Copying files..."));
+        m_progress->Dialog().setCancelButtonText(QCoreApplication::translate("Drop", "Cancel"));
     }
-    ~Transfer() { m_progress->close(); }
+    ~Transfer() { m_progress->Close(); }
 
     std::vector<UndoEntry>& Entries() { return m_entries; }
     bool ReplacedAny() const { return m_replacedAny; }
@@ -287,13 +284,14 @@ public:
         if (m_problems.size() > kMaxListed)
             lines.append(QCoreApplication::translate("Drop", "... and %n more.", nullptr,
                                                      int(m_problems.size() - kMaxListed)));
-        m_progress->close();
+        m_progress->Close();
         ShowMessageText(m_owner, kMbOk | kMbIconWarning, QString(),
                         heading + QStringLiteral("\n\n") + lines.join(u'\n'));
     }
 
 private:
     static constexpr int kProgressSteps = 1000;
+    static constexpr int kShowAfterMs = 700;
 
     Outcome Top(const NativePath& source, const NativePath& folder)
     {
@@ -443,10 +441,7 @@ private:
                     NativePath& temp)
     {
         for (int attempt = 0; attempt < 64; ++attempt) {
-            temp = Join(folder, QStringLiteral(".vistrel-%1-%2.part")
-                                    .arg(::getpid())
-                                    .arg(QRandomGenerator::global()->generate64(), 0, 36)
-                                    .toUtf8());
+            temp = Join(folder, TemporaryNativeName(Name(source)));
             m_error = 0;
             m_errorPath.clear();
             if (CopyNode(source, st, temp)) return true;
@@ -510,7 +505,8 @@ private:
         if (in.Get() < 0 || ::fstat(in.Get(), &opened) != 0) return SetError(source, errno);
         if (!S_ISREG(opened.st_mode)) return SetError(source, ENOTSUP);
         ::fcntl(in.Get(), F_SETFL, ::fcntl(in.Get(), F_GETFL) & ~O_NONBLOCK);
-        UniqueFd out(::open(dest.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+        UniqueFd out(
+            ::open(dest.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (out.Get() < 0) return SetError(dest, errno);
         constexpr size_t kChunk = size_t(1) << 20;
         std::unique_ptr<char[]> buffer(new (std::nothrow) char[kChunk]);
@@ -541,8 +537,8 @@ private:
     {
         m_done += work;
         const u64 step = std::min<u64>(m_done, m_totalWork) * kProgressSteps / m_totalWork;
-        m_progress->setValue(int(step));
-        if (m_progress->wasCanceled()) {
+        m_progress->SetValue(int(step));
+        if (m_progress->Dialog().wasCanceled()) {
             m_cancelled = true;
             m_error = ECANCELED;
             return false;
@@ -582,7 +578,7 @@ private:
 
     QWidget* m_owner;
     DropAction m_action;
-    std::unique_ptr<QProgressDialog> m_progress;
+    std::unique_ptr<ProgressWindow> m_progress;
     u64 m_totalWork;
     u64 m_done = 0;
     u64 m_itemBase = 0;
@@ -647,6 +643,13 @@ qsizetype ReadDroppedPaths(const QMimeData& data, PathList& paths)
         if (native.startsWith('/') && paths.Add(DecodeNativeName(native))) ++added;
     }
     return added;
+}
+
+Qt::DropAction ReportedDropAction(Qt::DropActions offered)
+{
+    if (offered & Qt::CopyAction) return Qt::CopyAction;
+    if (offered & Qt::LinkAction) return Qt::LinkAction;
+    return Qt::IgnoreAction;
 }
 
 FileDropOperation::FileDropOperation() = default;

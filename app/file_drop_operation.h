@@ -32,6 +32,11 @@ bool HasDroppedFiles(const QMimeData& data);
 // names that are not UTF-8 keep their bytes. Returns how many were added.
 qsizetype ReadDroppedPaths(const QMimeData& data, PathList& paths);
 
+// What the program a drag comes from is told was done with its files. Vistrel copies or moves
+// them itself, so the source must never remove anything: copying where the source offers it,
+// otherwise a link, otherwise no action at all (Qt::IgnoreAction).
+Qt::DropAction ReportedDropAction(Qt::DropActions offered);
+
 class FileDropOperation
 {
 public:

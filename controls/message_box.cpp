@@ -60,6 +60,33 @@ int ResultOf(int button, u32 type)
 }
 } // namespace
 
+QuestionSignals& QuestionSignals::Instance()
+{
+    static QuestionSignals instance;
+    return instance;
+}
+
+namespace {
+// Counts a question as open from before it shows until after it is answered.
+class OpenQuestion
+{
+public:
+    explicit OpenQuestion(int& open) : m_open(open)
+    {
+        ++m_open;
+        emit QuestionSignals::Instance().Opened();
+    }
+    ~OpenQuestion()
+    {
+        --m_open;
+        emit QuestionSignals::Instance().Closed();
+    }
+
+private:
+    int& m_open;
+};
+} // namespace
+
 MessageResponder SetMessageResponder(MessageResponder responder)
 {
     MessageResponder previous = std::move(g_responder);
@@ -85,6 +112,7 @@ int ShowMessageText(QWidget* owner, u32 type, const QString& caption, const QStr
     request.type = type;
     request.caption = caption.isNull() ? LoadResString(res::kAppTitle) : caption;
     request.text = text;
+    const OpenQuestion open(QuestionSignals::Instance().m_open);
     if (g_responder) return g_responder(request);
 
     QMessageBox box(IconFor(type), request.caption, text, ButtonsFor(type), request.owner);

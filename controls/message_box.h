@@ -5,6 +5,7 @@
 #include "framework/types.h"
 
 #include <functional>
+#include <QObject>
 #include <QString>
 
 class QWidget;
@@ -44,6 +45,25 @@ using MessageResponder = std::function<int(const MessageRequest&)>;
 // Installs a responder that answers every message box instead of showing it; an empty one
 // restores the real boxes. Returns the previous responder.
 MessageResponder SetMessageResponder(MessageResponder responder);
+
+// Tells when message boxes open and close, so that windows that would cover a question (a
+// progress window) can step aside while one is open. Answers from a responder count as boxes.
+class QuestionSignals : public QObject
+{
+    Q_OBJECT
+
+public:
+    static QuestionSignals& Instance();
+    int OpenCount() const { return m_open; }
+
+signals:
+    void Opened();
+    void Closed();
+
+private:
+    friend int ShowMessageText(QWidget*, u32, const QString&, const QString&);
+    int m_open = 0;
+};
 
 // The window that owns message boxes when the caller names none (the main window while it is
 // visible). Not owned.

@@ -2,14 +2,15 @@
 // The progress window of a conversion run: "Converting file n of m: name", shown once the run
 // has lasted a moment, with a Cancel button that stops the run between entries and during a
 // save. While it lives the Convert dialog takes no input (its entries are in use), though it
-// still repaints; the run's own message boxes work as usual. User-interface thread only.
+// still repaints; the run's own questions take the window's place while they are open, so they
+// keep the keyboard and their answers count. User-interface thread only.
 
 #include <QObject>
 #include <QPointer>
 
 #include <atomic>
 
-class QProgressDialog;
+class ProgressWindow;
 class QWidget;
 
 class ConversionProgress : public QObject
@@ -35,7 +36,7 @@ protected:
 
 private:
     QPointer<QWidget> m_owner;
-    QProgressDialog* m_dialog;
+    ProgressWindow* m_window;
     int m_count;
     std::atomic<bool> m_cancelled{false};
 };

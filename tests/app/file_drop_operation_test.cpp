@@ -194,6 +194,21 @@ TEST_F(FileDrop, AnExistingNameIsReplacedSkippedOrStopsTheDropAsAnswered)
     }
 }
 
+// The replace question is a real message box answered with Enter through the real event loop
+// after the progress window's delay has passed: it stays on top and its answer is carried out.
+TEST_F(FileDrop, AQuestionOpenWhenTheProgressIsDueKeepsTheKeyboardAndItsAnswerCounts)
+{
+    const QString a = m_source.WriteFile(QStringLiteral("a.png"), "new");
+    m_dest.WriteFile(QStringLiteral("a.png"), "old");
+    KeyboardAnswers answers(1200, Qt::Key_Return);
+    EXPECT_TRUE(m_drop.Drop(Paths({a}), m_dest.Path(), DropAction::Copy, nullptr));
+    ASSERT_EQ(answers.Answered().size(), 1);
+    EXPECT_TRUE(answers.Answered()[0].boxOnTop);
+    EXPECT_FALSE(answers.Answered()[0].progressShown);
+    EXPECT_EQ(ReadWholeFile(m_dest / "a.png"), "new");
+    EXPECT_EQ(Tree(m_dest.Path()), QStringList({"a.png"}));
+}
+
 TEST_F(FileDrop, CancellingTheProgressLeavesNoPartialCopy)
 {
     const QString a = m_source.WriteFile(QStringLiteral("a.png"), "new");

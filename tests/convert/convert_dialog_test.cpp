@@ -18,12 +18,15 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QtEndian>
 #include <QTimer>
+
+#include <unistd.h>
 
 namespace {
 const QString kTexture = QStringLiteral("* Morvalen Texture");
@@ -494,6 +497,45 @@ TEST_F(ConvertDialogTest, CancelAtAQuestionStopsTheRunWithTheDialogOpen)
     EXPECT_FALSE(dialog->RunConversion());
     EXPECT_TRUE(Files().contains(QStringLiteral("a.t"))); // written before the question stays
     EXPECT_EQ(host.log, QStringList{"select a.t"});       // and the window did not move
+}
+
+// The questions are real message boxes answered with Enter through the real event loop, each
+// after the progress window's delay has passed: the question stays on top, takes the key, and
+// its answer is carried out.
+TEST_F(ConvertDialogTest, AQuestionOpenWhenTheProgressIsDueKeepsTheKeyboardAndItsAnswerCounts)
+{
+    Picture(QStringLiteral("a.bmp"), 4, 4);
+    Picture(QStringLiteral("b.bmp"), 8, 8);
+    temp.WriteFile(QStringLiteral("a.t"), "OLD A");
+    temp.WriteFile(QStringLiteral("b.t"), "OLD B");
+    Open({QStringLiteral("a.bmp"), QStringLiteral("b.bmp")});
+    KeyboardAnswers answers(ConversionProgress::kShowAfterMs + 500, Qt::Key_Return);
+    EXPECT_TRUE(dialog->RunConversion());
+    ASSERT_EQ(answers.Answered().size(), 2);
+    for (const KeyboardAnswers::Seen& seen : answers.Answered()) {
+        EXPECT_TRUE(seen.boxOnTop) << seen.text.toStdString();
+        EXPECT_FALSE(seen.progressShown) << seen.text.toStdString();
+    }
+    EXPECT_EQ(ReadTextureHeader(temp / QStringLiteral("a.t")).width, 4u);
+    EXPECT_EQ(ReadTextureHeader(temp / QStringLiteral("b.t")).width, 8u);
+}
+
+// A link planted at a temporary name the run used to pick (".a.t.PID.tmp") is never written
+// through: the file it points to keeps its bytes and the output is a file of its own.
+TEST_F(ConvertDialogTest, APlantedLinkDoesNotRedirectTheWrite)
+{
+    Picture(QStringLiteral("a.bmp"), 4, 4);
+    TempDir other;
+    const QString victim = other.WriteFile(QStringLiteral("victim"), "PRECIOUS");
+    const QString planted = temp / QStringLiteral(".a.t.%1.tmp").arg(::getpid());
+    ASSERT_TRUE(QFile::link(victim, planted));
+    Open({QStringLiteral("a.bmp")});
+    EXPECT_TRUE(dialog->RunConversion());
+    EXPECT_EQ(ReadWholeFile(victim), QByteArray("PRECIOUS"));
+    const QFileInfo output(temp / QStringLiteral("a.t"));
+    EXPECT_FALSE(output.isSymLink());
+    EXPECT_EQ(ReadTextureHeader(output.filePath()).width, 4u);
+    EXPECT_EQ(Files(), (QStringList{QFileInfo(planted).fileName(), "a.bmp", "a.t"}));
 }
 
 TEST_F(ConvertDialogTest, AFileThatCannotBeCreatedIsReportedAndSkipped)

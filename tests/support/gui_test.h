@@ -6,6 +6,7 @@
 #include "controls/message_box.h"
 
 #include <QList>
+#include <QString>
 
 class MessageScript
 {
@@ -21,5 +22,35 @@ public:
 private:
     QList<MessageRequest> m_shown;
     QList<int> m_answers;
+    MessageResponder m_previous;
+};
+
+// Answers real message boxes with the keyboard, as a person would, through the real event
+// loop: each box that opens is answered delayMs later by pressing key in the modal window on
+// top. What was on top at that moment is recorded, so a test can tell whether another window
+// (a progress window) had taken the box's place.
+class KeyboardAnswers
+{
+public:
+    struct Seen
+    {
+        QString text;            // the box's text
+        bool boxOnTop = false;   // the box was the modal window on top and took the key
+        bool progressShown = false; // a progress window was visible at that moment
+    };
+
+    KeyboardAnswers(int delayMs, int key);
+    ~KeyboardAnswers();
+    const QList<Seen>& Answered() const { return m_seen; }
+
+private:
+    void Poll();
+
+    int m_delayMs;
+    int m_key;
+    class QTimer* m_timer;
+    const void* m_box = nullptr; // the box being timed
+    qint64 m_boxSeenAt = 0;
+    QList<Seen> m_seen;
     MessageResponder m_previous;
 };
