@@ -707,18 +707,22 @@ void CMainFrame::OnUpdateTransparencyWhite(CCmdUI& ui)
 
 void CMainFrame::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (event->mimeData() && HasDroppedFiles(*event->mimeData()))
-        event->acceptProposedAction();
-    else
-        event->ignore();
+    dragMoveEvent(event);
 }
 
 void CMainFrame::dragMoveEvent(QDragMoveEvent* event)
 {
-    if (event->mimeData() && HasDroppedFiles(*event->mimeData()))
-        event->acceptProposedAction();
-    else
+    if (!event->mimeData() || !HasDroppedFiles(*event->mimeData())) {
         event->ignore();
+        return;
+    }
+    // The action accepted while dragging is the one the drop can report later (the platform
+    // offers the drop only that one), so it is already the action the source may be told of.
+    // A source that offers nothing harmless is accepted with its own proposal, and told
+    // nothing when the files arrive.
+    const Qt::DropAction reported = ReportedDropAction(event->possibleActions());
+    event->setDropAction(reported == Qt::IgnoreAction ? event->proposedAction() : reported);
+    event->accept();
 }
 
 void CMainFrame::dropEvent(QDropEvent* event)
@@ -733,10 +737,10 @@ void CMainFrame::dropEvent(QDropEvent* event)
         event->modifiers().testFlag(Qt::ShiftModifier) ? DropAction::Move : DropAction::Copy;
     PathList paths;
     ReadDroppedPaths(*data, paths);
-    // The files are moved here, not by the program they came from: it is told that they were
-    // copied, so that it removes nothing itself. The drag ends before the operation starts, so
-    // its questions and progress do not keep that program waiting.
-    event->setDropAction(Qt::CopyAction);
+    // The files are moved here, not by the program they came from: it is told of an action
+    // that removes nothing. The drag ends before the operation starts, so its questions and
+    // progress do not keep that program waiting.
+    event->setDropAction(ReportedDropAction(event->possibleActions()));
     event->accept();
     const QString destination = ParentPath(m_currentPath);
     if (destination.isEmpty() || paths.Count() == 0) return;

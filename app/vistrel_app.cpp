@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
 
 namespace {
 // The document template's string: window title, document name, name for new documents, file
@@ -120,6 +121,9 @@ bool CVistrelApp::OnFileNew()
 
 void CVistrelApp::OnFileReread()
 {
+    // Reading everything again gives the tree the focus, as at start-up; a Reread keeps it where
+    // the user had it, so that the next key (Delete, say) acts where it did before.
+    const QPointer<QWidget> focus = QApplication::focusWidget();
     QString path;
     if (m_mainWnd)
         m_mainWnd->GetCurrentPath(path);
@@ -130,6 +134,7 @@ void CVistrelApp::OnFileReread()
     // command line registers it only after the open completed).
     if (!m_mainWnd && m_frame) m_mainWnd = m_frame.get();
     if (m_mainWnd) m_mainWnd->SetCurrentPath(path, true);
+    if (focus && focus->isVisible()) focus->setFocus(Qt::OtherFocusReason);
 }
 
 void CVistrelApp::OnAppExit()

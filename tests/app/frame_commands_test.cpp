@@ -705,19 +705,27 @@ protected:
         data->setUrls(urls);
         return data;
     }
-    bool Enter(const QMimeData& data)
+    // Drags data over the window as a source offering these actions and preferring a move
+    // where it offers one; returns whether it was accepted, and the action accepted.
+    bool Enter(const QMimeData& data, Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction,
+               Qt::DropAction* accepted = nullptr)
     {
-        QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction | Qt::MoveAction, &data,
-                              Qt::LeftButton, Qt::NoModifier);
+        QDragEnterEvent enter(QPoint(50, 50), offered, &data, Qt::LeftButton, Qt::NoModifier);
+        if (offered & Qt::MoveAction) enter.setDropAction(Qt::MoveAction);
         QApplication::sendEvent(&Frame(), &enter);
+        if (accepted) *accepted = enter.dropAction();
         return enter.isAccepted();
     }
-    // Drops data with modifiers held; returns the action the drag's source is told of.
-    Qt::DropAction Drop(const QMimeData& data, Qt::KeyboardModifiers modifiers)
+    // Drops data with modifiers held; returns the action the drag's source is told of. As the
+    // X11 platform does for another program's drag, the drop offers only the action accepted
+    // while dragging.
+    Qt::DropAction Drop(const QMimeData& data, Qt::KeyboardModifiers modifiers,
+                        Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction)
     {
         // The drop goes to the widget that accepted the drag's entry.
-        EXPECT_TRUE(Enter(data));
-        QDropEvent drop(QPointF(50, 50), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton,
+        Qt::DropAction accepted = Qt::IgnoreAction;
+        EXPECT_TRUE(Enter(data, offered, &accepted));
+        QDropEvent drop(QPointF(50, 50), accepted | Qt::IgnoreAction, &data, Qt::LeftButton,
                         modifiers);
         QApplication::sendEvent(&Frame(), &drop);
         EXPECT_TRUE(drop.isAccepted());
@@ -783,6 +791,31 @@ TEST_F(FrameDropTest, DropCopiesOrWithShiftMovesIntoTheCurrentFolderAndUndoRever
         EXPECT_FALSE(Undo());
         QFile::remove(x);
         QFile::remove(y);
+    }
+}
+
+// Whatever the source offers, it is never told "move": it would remove its files, and with
+// them the only originals of a copy that undo may take back.
+TEST_F(FrameDropTest, TheSourceIsNeverToldToRemoveItsFiles)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    struct Case
+    {
+        Qt::DropActions offered;
+        Qt::DropAction reported;
+    };
+    const Case cases[] = {
+        {Qt::CopyAction | Qt::MoveAction, Qt::CopyAction},
+        {Qt::CopyAction, Qt::CopyAction},
+        {Qt::MoveAction | Qt::LinkAction, Qt::LinkAction},
+        {Qt::MoveAction, Qt::IgnoreAction},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.offered));
+        const QString x = m_source.WriteFile("x.bmp", SmallBmp(qRgb(1, 2, 3)));
+        EXPECT_EQ(Drop(*Files({x}), Qt::NoModifier, c.offered), c.reported);
+        EXPECT_TRUE(QFile::exists(m_dir / "x.bmp")); // the copy was made all the same
+        EXPECT_TRUE(QFile::remove(m_dir / "x.bmp"));
     }
 }
 

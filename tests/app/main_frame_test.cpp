@@ -396,6 +396,25 @@ TEST_F(MainFrameTest, RereadAndRefreshFolderListTheFolderAgain)
     EXPECT_EQ(TreeFolder(), m_dir.Path());
 }
 
+// Reread reads everything again, but the keyboard stays where the user had it: a Delete after
+// F5 in the file list must not ask about a folder of the tree.
+TEST_F(MainFrameTest, RereadKeepsTheKeyboardFocusWhereItWas)
+{
+    ASSERT_TRUE(Start({Path("b.bmp")}));
+    QApplication::setActiveWindow(&Frame());
+    for (QWidget* focus : {static_cast<QWidget*>(Frame().GetFileListView()),
+                           static_cast<QWidget*>(Frame().GetImageView())}) {
+        SCOPED_TRACE(focus->metaObject()->className());
+        focus->setFocus(Qt::OtherFocusReason);
+        Settle();
+        ASSERT_EQ(QApplication::focusWidget(), focus);
+        ASSERT_TRUE(Router().Execute(cmd::kReread));
+        Settle();
+        EXPECT_EQ(QApplication::focusWidget(), focus);
+        EXPECT_EQ(ListSelection(), QStringList{"b.bmp"});
+    }
+}
+
 TEST_F(MainFrameTest, ExitClosesTheMainWindow)
 {
     ASSERT_TRUE(Start());
