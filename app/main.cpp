@@ -9,6 +9,7 @@
 
 #include "app/main_frame.h"
 #include "app/vistrel_app.h"
+#include "framework/shell_services.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -35,6 +36,8 @@ bool SaveScreenshot(CMainFrame& frame, const QString& path)
 int main(int argc, char** argv)
 {
     QApplication qtApp(argc, argv);
+    // Before anything asks the MIME database: icons look their types up too.
+    UseOwnMimeDefinitions();
     CVistrelApp app;
 
     QCommandLineParser parser;

@@ -31,6 +31,11 @@ public:
     virtual void DestroyIcon(IconHandle icon);
 };
 
+// Makes the programs' own file types (the texture format's) known to the MIME database, also
+// when they run from the build tree: the data folders that hold their definitions join the
+// desktop's. Runs once, before the first MIME lookup; GetTypeName calls it itself.
+void UseOwnMimeDefinitions();
+
 // The installed services (a display-free default when none is installed). Not owned.
 ShellServices& GetShellServices();
 // Installs services (null restores the default); the caller keeps ownership.

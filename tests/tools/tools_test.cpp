@@ -152,6 +152,7 @@ TEST_F(Tools, ConvertsEveryPixelFormatAndCompression)
     const QJsonObject object = QJsonDocument::fromJson(info.out.toUtf8()).object();
     EXPECT_EQ(object["dimensions"].toString(), "256 x 128 @ 32");
     EXPECT_EQ(object["formats"].toArray().first().toString(), "MRT");
+    EXPECT_EQ(object["type"].toString(), "Morvalen texture");
 }
 
 TEST_F(Tools, ExistingOutputsAreKeptUnlessReplaced)
