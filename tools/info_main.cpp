@@ -1,4 +1,5 @@
-// vistrel-info: what the status bar shows for files, and which image formats read them.
+// vistrel-info: what the status bar shows for files, which image formats read them, and how
+// confined the decoder that handed them to FreeImage was.
 
 #include "formats/freeimage/decoder_client.h"
 #include "formats/provider_registry.h"
@@ -34,7 +35,24 @@ struct FileInfo
     QString layout;
     QString description;
     QStringList formats; // image-format providers, in binding order
+    // How the FreeImage decoder was confined when it last started; nothing before one has.
+    std::optional<DecoderConfinement> decoder;
 };
+
+QString DecoderText(const FileInfo& info)
+{
+    return info.decoder ? info.decoder->Text() : QStringLiteral("not started");
+}
+
+QJsonValue DecoderJson(const FileInfo& info)
+{
+    if (!info.decoder) return QJsonValue();
+    return QJsonObject{
+        {"confinement", info.decoder->Full() ? "full" : "weaker"},
+        {"missing", QJsonArray::fromStringList(info.decoder->Missing())},
+        {"text", info.decoder->Text()},
+    };
+}
 
 FileInfo Describe(ProviderManager& manager, const QString& path)
 {
@@ -59,6 +77,8 @@ FileInfo Describe(ProviderManager& manager, const QString& path)
         info.formats.append(name);
     }
     Image* image = LoadItemImage(*item);
+    // Identifying and loading are what start the decoder; it is not started for the report.
+    info.decoder = DecoderClient::Shared().Confinement();
     if (!image)
         return info;
     Size size;
@@ -89,7 +109,8 @@ void PrintText(QTextStream& out, const FileInfo& info)
         << "  dimensions:  " << info.dimensions << "\n"
         << "  layout:      " << info.layout << "\n"
         << "  description: " << info.description << "\n"
-        << "  formats:     " << info.formats.join(u", ") << "\n";
+        << "  formats:     " << info.formats.join(u", ") << "\n"
+        << "  decoder:     " << DecoderText(info) << "\n";
 }
 
 void PrintJson(QTextStream& out, const FileInfo& info)
@@ -105,6 +126,7 @@ void PrintJson(QTextStream& out, const FileInfo& info)
         {"layout", info.layout},
         {"description", info.description},
         {"formats", QJsonArray::fromStringList(info.formats)},
+        {"decoder", DecoderJson(info)},
     };
     out << QJsonDocument(object).toJson(QJsonDocument::Compact) << "\n";
 }

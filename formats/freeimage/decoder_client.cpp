@@ -3,8 +3,10 @@
 #include "formats/freeimage/decoder_protocol.h"
 
 #include <QByteArray>
+#include <QDebug>
 #include <QFileInfo>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -72,12 +74,13 @@ int MakeFileMemory(QByteArrayView bytes)
     return fd.Release();
 }
 
-QString FindBubblewrap()
+// Every restart would repeat the same words, so the log hears them once per process.
+void WarnIfWeaker(const DecoderConfinement& confinement)
 {
-    for (const char* path : {"/usr/bin/bwrap", "/bin/bwrap", "/usr/local/bin/bwrap"}) {
-        if (access(path, X_OK) == 0) return QString::fromLatin1(path);
-    }
-    return {};
+    static std::atomic<bool> warned{false};
+    if (confinement.Full() || warned.exchange(true)) return;
+    qWarning().noquote() << QStringLiteral("vistrel: the image decoder runs with ") +
+                                confinement.Text();
 }
 
 bool ValidReply(const Reply& r, u32 kind)
@@ -140,6 +143,33 @@ void DecodedPicture::Reset()
     m_hasAlpha = false;
 }
 
+bool DecoderConfinement::Full() const
+{
+    return Missing().isEmpty();
+}
+
+QStringList DecoderConfinement::Missing() const
+{
+    QStringList missing;
+    if (sandbox != Sandbox::kRunning) missing.append(QStringLiteral("sandbox"));
+    if (!(flags & kConfinedSeccomp)) missing.append(QStringLiteral("system-call filter"));
+    if (!(flags & kConfinedAddressSpace)) missing.append(QStringLiteral("memory limit"));
+    if (!(flags & kConfinedCpu)) missing.append(QStringLiteral("CPU limit"));
+    return missing;
+}
+
+QString DecoderConfinement::Text() const
+{
+    QStringList missing = Missing();
+    if (missing.isEmpty())
+        return QStringLiteral("confined (sandbox, system-call filter, memory and CPU limits)");
+    if (sandbox == Sandbox::kNotInstalled)
+        missing.first() += QStringLiteral(" (bubblewrap is not installed)");
+    else if (sandbox == Sandbox::kFailed)
+        missing.first() += QStringLiteral(" (bubblewrap could not set it up)");
+    return QStringLiteral("weaker confinement: no ") + missing.join(QStringLiteral(", no "));
+}
+
 struct DecoderClient::Exchange
 {
     Reply reply;
@@ -189,16 +219,10 @@ int DecoderClient::StartCount() const
     return m_startCount;
 }
 
-u32 DecoderClient::Confinement() const
+std::optional<DecoderConfinement> DecoderClient::Confinement() const
 {
     std::lock_guard lock(m_mutex);
     return m_confinement;
-}
-
-bool DecoderClient::Sandboxed() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_sandboxed;
 }
 
 QString DecoderClient::DecoderPath()
@@ -213,6 +237,19 @@ QString DecoderClient::DecoderPath()
 #else
     return beside;
 #endif
+}
+
+QString DecoderClient::BubblewrapPath()
+{
+    const QByteArray fromEnvironment = qgetenv("VISTREL_BUBBLEWRAP");
+    if (!fromEnvironment.isEmpty()) {
+        const QString path = QString::fromLocal8Bit(fromEnvironment);
+        return QFileInfo(path).isExecutable() ? path : QString();
+    }
+    for (const char* path : {"/usr/bin/bwrap", "/bin/bwrap", "/usr/local/bin/bwrap"}) {
+        if (access(path, X_OK) == 0) return QString::fromLatin1(path);
+    }
+    return {};
 }
 
 i32 DecoderClient::Identify(QByteArrayView bytes)
@@ -395,27 +432,29 @@ bool DecoderClient::Alive()
 
 bool DecoderClient::Start()
 {
-    if (m_sandboxFailed || FindBubblewrap().isEmpty()) return StartWith(false);
-    if (StartWith(true)) return true;
+    using Sandbox = DecoderConfinement::Sandbox;
+    if (m_sandboxFailed) return StartWith(Sandbox::kFailed);
+    if (BubblewrapPath().isEmpty()) return StartWith(Sandbox::kNotInstalled);
+    if (StartWith(Sandbox::kRunning)) return true;
     // bubblewrap is installed but cannot set up its sandbox here (no namespaces in a container,
     // for one): decode without it rather than not at all. A decoder that does not start
     // without it either says nothing about bubblewrap.
-    if (!StartWith(false)) return false;
+    if (!StartWith(Sandbox::kFailed)) return false;
     m_sandboxFailed = true;
     return true;
 }
 
-bool DecoderClient::StartWith(bool sandbox)
+bool DecoderClient::StartWith(DecoderConfinement::Sandbox sandbox)
 {
     const QByteArray decoder = DecoderPath().toLocal8Bit();
-    const QByteArray bwrap = FindBubblewrap().toLocal8Bit();
+    const QByteArray bwrap = BubblewrapPath().toLocal8Bit();
     int pair[2];
     if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0) return false;
     UniqueFd ours(pair[0]);
     UniqueFd theirs(pair[1]);
 
     std::vector<const char*> argv;
-    if (sandbox) {
+    if (sandbox == DecoderConfinement::Sandbox::kRunning) {
         argv = {bwrap.constData(),
                 "--ro-bind",
                 "/",
@@ -460,8 +499,6 @@ bool DecoderClient::StartWith(bool sandbox)
     m_pid = pid;
     m_socket = ours.Release();
     m_retiring = false;
-    m_sandboxed = sandbox;
-    m_confinement = 0;
     close(theirs.Release());
 
     // The decoder greets once its confinement is in place; a decoder that cannot start (or a
@@ -476,7 +513,8 @@ bool DecoderClient::StartWith(bool sandbox)
         const ssize_t got = recv(m_socket, &hello, sizeof hello, MSG_DONTWAIT);
         if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
         if (got == ssize_t(sizeof hello) && hello.magic == kMagic && hello.kind == kHello) {
-            m_confinement = hello.flags;
+            m_confinement = DecoderConfinement{sandbox, hello.flags};
+            WarnIfWeaker(*m_confinement);
             return true;
         }
         break;

@@ -6,6 +6,7 @@
 
 #include <QByteArrayView>
 #include <QString>
+#include <QStringList>
 
 #include <mutex>
 #include <optional>
@@ -65,6 +66,27 @@ private:
     bool m_hasAlpha = false;
 };
 
+// How a decoder was confined; fully when bubblewrap's sandbox, the system-call filter and the
+// address-space and CPU limits are all in place.
+struct DecoderConfinement
+{
+    enum class Sandbox
+    {
+        kRunning,      // the decoder runs under bubblewrap
+        kNotInstalled, // no bubblewrap was found
+        kFailed,       // bubblewrap could not set up its sandbox here, and the decoder runs without
+    };
+    Sandbox sandbox = Sandbox::kNotInstalled;
+    u32 flags = 0; // decoder_protocol::HelloFlags: what the decoder put in place itself
+
+    bool Full() const;
+    // The pieces missing: "sandbox", "system-call filter", "memory limit", "CPU limit".
+    QStringList Missing() const;
+    // One line for people: "confined (sandbox, system-call filter, memory and CPU limits)", or
+    // "weaker confinement: " and what is missing, with why when that is known.
+    QString Text() const;
+};
+
 class DecoderClient
 {
 public:
@@ -94,19 +116,22 @@ public:
     pid_t ProcessId() const;
     // How many decoder processes this client has started.
     int StartCount() const;
-    // The confinement of the running decoder (decoder_protocol::HelloFlags) and whether it runs
-    // under bubblewrap.
-    u32 Confinement() const;
-    bool Sandboxed() const;
+    // How the last decoder this client started is confined; nothing before one has started.
+    // The first time a decoder confined less than fully starts, the process's log (standard
+    // error) is told so; later ones say nothing.
+    std::optional<DecoderConfinement> Confinement() const;
 
     // The decoder program: $VISTREL_DECODER, else vistrel-decoder beside the running program,
     // else the one in the build folder.
     static QString DecoderPath();
+    // bubblewrap: $VISTREL_BUBBLEWRAP, else the first installed of its usual places; empty when
+    // there is none.
+    static QString BubblewrapPath();
 
 private:
     struct Exchange;
     bool Start();
-    bool StartWith(bool sandbox);
+    bool StartWith(DecoderConfinement::Sandbox sandbox);
     void Stop();
     bool Alive();
     bool Transact(u32 kind, i32 formatId, QByteArrayView bytes, Exchange& exchange);
@@ -118,8 +143,7 @@ private:
     pid_t m_pid = 0;
     int m_socket = -1;
     int m_startCount = 0;
-    u32 m_confinement = 0;
-    bool m_sandboxed = false;
+    std::optional<DecoderConfinement> m_confinement;
     bool m_sandboxFailed = false;
     bool m_retiring = false;
 };

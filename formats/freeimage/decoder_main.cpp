@@ -6,10 +6,9 @@
 // output; both are one end of a SOCK_SEQPACKET socket (decoder_protocol.h).
 
 #include "formats/freeimage/decoder_protocol.h"
+#include "formats/freeimage/decoder_syscall_filter.h"
 
 #include <FreeImage.h>
-#include <sched.h>
-#include <seccomp.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -96,76 +95,6 @@ bool ArmCpuLimit(u32 cpuSeconds)
     const rlimit cpu{rlim_t(soft), kCpuBudgetSeconds};
     setrlimit(RLIMIT_CPU, &cpu);
     return used < kCpuBudgetSeconds / 2;
-}
-
-bool AllowSyscalls()
-{
-    // Refused calls fail with EPERM rather than killing: a library probing for something it
-    // can do without (a file to open, say) then still decodes, and nothing refused happens either
-    // way.
-    scmp_filter_ctx ctx = seccomp_init(SCMP_ACT_ERRNO(EPERM));
-    if (!ctx) return false;
-    const int plain[] = {
-        SCMP_SYS(read),
-        SCMP_SYS(write),
-        SCMP_SYS(readv),
-        SCMP_SYS(writev),
-        SCMP_SYS(pread64),
-        SCMP_SYS(pwrite64),
-        SCMP_SYS(recvmsg),
-        SCMP_SYS(sendmsg),
-        SCMP_SYS(close),
-        SCMP_SYS(fstat),
-        SCMP_SYS(newfstatat),
-        SCMP_SYS(lseek),
-        SCMP_SYS(munmap),
-        SCMP_SYS(mremap),
-        SCMP_SYS(brk),
-        SCMP_SYS(madvise),
-        SCMP_SYS(futex),
-        SCMP_SYS(exit),
-        SCMP_SYS(exit_group),
-        SCMP_SYS(rt_sigreturn),
-        SCMP_SYS(rt_sigprocmask),
-        SCMP_SYS(memfd_create),
-        SCMP_SYS(ftruncate),
-        SCMP_SYS(getrusage),
-        SCMP_SYS(clock_gettime),
-        SCMP_SYS(gettimeofday),
-        SCMP_SYS(getpid),
-        SCMP_SYS(gettid),
-        SCMP_SYS(sched_yield),
-        SCMP_SYS(restart_syscall),
-        SCMP_SYS(tgkill),
-        SCMP_SYS(set_robust_list),
-        SCMP_SYS(rseq),
-        SCMP_SYS(sched_getaffinity),
-    };
-    bool ok = true;
-    for (int call : plain)
-        ok = ok && seccomp_rule_add(ctx, SCMP_ACT_ALLOW, call, 0) == 0;
-    // Memory, but never executable memory: a hijacked decoder gets no place to put new code.
-    ok = ok && seccomp_rule_add(ctx, SCMP_ACT_ALLOW, SCMP_SYS(mmap), 1,
-                                SCMP_A2(SCMP_CMP_MASKED_EQ, PROT_EXEC, 0)) == 0;
-    ok = ok && seccomp_rule_add(ctx, SCMP_ACT_ALLOW, SCMP_SYS(mprotect), 1,
-                                SCMP_A2(SCMP_CMP_MASKED_EQ, PROT_EXEC, 0)) == 0;
-    // Threads (OpenMP in the raw decoder, OpenEXR's pool), but no new processes. clone3 passes
-    // its flags in memory the filter cannot read: it is reported missing, and the C library
-    // falls back to clone.
-    ok = ok && seccomp_rule_add(ctx, SCMP_ACT_ALLOW, SCMP_SYS(clone), 1,
-                                SCMP_A0(SCMP_CMP_MASKED_EQ, CLONE_THREAD, CLONE_THREAD)) == 0;
-    ok = ok && seccomp_rule_add(ctx, SCMP_ACT_ERRNO(ENOSYS), SCMP_SYS(clone3), 0) == 0;
-    // Sealing the reply's memfd and reading its seals.
-    ok = ok && seccomp_rule_add(ctx, SCMP_ACT_ALLOW, SCMP_SYS(fcntl), 1,
-                                SCMP_A1(SCMP_CMP_EQ, F_ADD_SEALS)) == 0;
-    ok = ok && seccomp_rule_add(ctx, SCMP_ACT_ALLOW, SCMP_SYS(fcntl), 1,
-                                SCMP_A1(SCMP_CMP_EQ, F_GET_SEALS)) == 0;
-    // Only its own CPU limit may change (ArmCpuLimit), and only below the hard limit set before.
-    ok = ok && seccomp_rule_add(ctx, SCMP_ACT_ALLOW, SCMP_SYS(prlimit64), 2,
-                                SCMP_A0(SCMP_CMP_EQ, 0), SCMP_A1(SCMP_CMP_EQ, RLIMIT_CPU)) == 0;
-    ok = ok && seccomp_load(ctx) == 0;
-    seccomp_release(ctx);
-    return ok;
 }
 
 bool SendReply(const Reply& reply, int fd)

@@ -247,7 +247,41 @@ TEST_F(Tools, InfoDescribesFilesAndTheirFormats)
     EXPECT_TRUE(run.out.contains("description: Uncompressed"));
     EXPECT_TRUE(run.out.contains("formats:     BMP, Microsoft Windows Bitmap"));
     EXPECT_TRUE(run.out.contains("layout:      8 bit (paletted)"));
+    // The decoder's line, whatever this machine allows; the log speaks only when it is weaker.
+    const qsizetype decoder = run.out.indexOf("  decoder:     ");
+    ASSERT_GE(decoder, 0) << run.out.toStdString();
+    const bool full = run.out.mid(decoder).startsWith(
+        "  decoder:     confined (sandbox, system-call filter, memory and CPU limits)\n");
+    EXPECT_TRUE(full || run.out.mid(decoder).startsWith("  decoder:     weaker confinement: no "));
+    EXPECT_EQ(run.err.contains("the image decoder runs with"), !full) << run.err.toStdString();
     EXPECT_EQ(Tool("vistrel-info", {temp / "nothing"}).exitCode, 1);
+}
+
+TEST_F(Tools, InfoAndTheLogSayWhenTheDecoderRunsWithoutItsSandbox)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("VISTREL_BUBBLEWRAP", "/nonexistent/bwrap");
+    const QString bin = QStringLiteral(VISTREL_BIN_DIR "/vistrel-info");
+    // The first file crashes the decoder, so the second needs a new one: the log still hears it
+    // once.
+    const QString crash = QStringLiteral(VISTREL_FREEIMAGE_FIXTURES "/psd-bit-flips-crash.psd");
+    const ProgramRun text = RunProgram(bin, {crash, temp / "sprite.tga"}, 120000, {}, environment);
+    ASSERT_EQ(text.exitCode, 0) << text.err.toStdString();
+    EXPECT_EQ(text.out.count("  decoder:     weaker confinement: no sandbox (bubblewrap is not "
+                             "installed)\n"),
+              2)
+        << text.out.toStdString();
+    EXPECT_EQ(text.err,
+              "vistrel: the image decoder runs with weaker confinement: no sandbox (bubblewrap "
+              "is not installed)\n");
+
+    const ProgramRun json =
+        RunProgram(bin, {"--json", temp / "sprite.tga"}, 120000, {}, environment);
+    ASSERT_EQ(json.exitCode, 0);
+    const QJsonObject decoder =
+        QJsonDocument::fromJson(json.out.toUtf8()).object()["decoder"].toObject();
+    EXPECT_EQ(decoder["confinement"].toString(), "weaker");
+    EXPECT_EQ(decoder["missing"].toArray(), QJsonArray{"sandbox"});
 }
 
 namespace {

@@ -710,14 +710,20 @@ TEST_F(DecoderClientTest, ProgramsThatLetChildrenBeReapedForThemKeepOneDecoder)
 
 TEST_F(DecoderClientTest, TheDecoderRunsConfined)
 {
+    EXPECT_FALSE(m_client.Confinement().has_value());
     ASSERT_EQ(m_client.Identify(Png24()), FIF_PNG);
     using namespace decoder_protocol;
-    EXPECT_EQ(m_client.Confinement() & (kConfinedAddressSpace | kConfinedCpu | kConfinedSeccomp),
+    const std::optional<DecoderConfinement> confinement = m_client.Confinement();
+    ASSERT_TRUE(confinement.has_value());
+    EXPECT_EQ(confinement->flags & (kConfinedAddressSpace | kConfinedCpu | kConfinedSeccomp),
               kConfinedAddressSpace | kConfinedCpu | kConfinedSeccomp);
     const pid_t decoder = DecoderProcess(m_client.ProcessId());
     ASSERT_GT(decoder, 0);
     if (access("/usr/bin/bwrap", X_OK) == 0) {
-        EXPECT_TRUE(m_client.Sandboxed());
+        EXPECT_EQ(confinement->sandbox, DecoderConfinement::Sandbox::kRunning);
+        EXPECT_TRUE(confinement->Full());
+        EXPECT_EQ(confinement->Text(),
+                  "confined (sandbox, system-call filter, memory and CPU limits)");
         // Its own network (none) and its own, read-only, view of the file system.
         for (const char* ns : {"net", "mnt", "pid"}) {
             const QString mine = QFileInfo(QStringLiteral("/proc/self/ns/") + ns).symLinkTarget();
@@ -746,6 +752,46 @@ TEST_F(DecoderClientTest, TheDecoderRunsConfined)
     const QByteArray text = limits.readAll();
     EXPECT_FALSE(text.contains("Max address space         unlimited")) << text.constData();
     EXPECT_FALSE(text.contains("Max cpu time              unlimited")) << text.constData();
+}
+
+TEST_F(DecoderClientTest, WeakerConfinementNamesWhatIsMissingAndWhy)
+{
+    // The lying decoder puts no confinement of its own in place.
+    struct Case
+    {
+        const char* decoder;
+        const char* bubblewrap;
+        const char* text;
+    };
+    const Case cases[] = {
+        {nullptr, "/nonexistent/bwrap",
+         "weaker confinement: no sandbox (bubblewrap is not installed)"},
+        {nullptr, "/bin/false", "weaker confinement: no sandbox (bubblewrap could not set it up)"},
+        {VISTREL_LYING_DECODER, "/nonexistent/bwrap",
+         "weaker confinement: no sandbox (bubblewrap is not installed), no system-call filter, no "
+         "memory limit, no CPU limit"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        if (c.decoder) qputenv("VISTREL_DECODER", c.decoder);
+        qputenv("VISTREL_BUBBLEWRAP", c.bubblewrap);
+        DecoderClient client;
+        client.SetDeadline(kTestDeadlineMs);
+        client.Identify(Png24());
+        const QString program = QFileInfo(DecoderClient::DecoderPath()).fileName();
+        qunsetenv("VISTREL_BUBBLEWRAP");
+        qunsetenv("VISTREL_DECODER");
+        const std::optional<DecoderConfinement> confinement = client.Confinement();
+        ASSERT_TRUE(confinement.has_value());
+        EXPECT_FALSE(confinement->Full());
+        EXPECT_EQ(confinement->Text(), c.text);
+        EXPECT_EQ(confinement->Missing().first(), "sandbox");
+        // Without the sandbox the client's child is the decoder itself.
+        EXPECT_EQ(QFileInfo(QStringLiteral("/proc/%1/exe").arg(client.ProcessId()))
+                      .symLinkTarget()
+                      .section(u'/', -1),
+                  program);
+    }
 }
 
 TEST_F(DecoderClientTest, AMissingDecoderProgramFailsCleanly)
