@@ -7,13 +7,13 @@
 #include "framework/temporary_file.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QMimeData>
 #include <QProgressDialog>
 #include <QUrl>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -220,9 +220,10 @@ struct FileDropOperation::Record
     NativePath folder;
     std::vector<UndoEntry> entries;
     bool replacedAny = false;
-    u64 stampCount = 0;
-    mutable QElapsedTimer checked;
-    mutable bool lastCheck = false;
+    // CanUndo's last look at the files (the drop's own stamps are the first) and when, by the
+    // operation's clock, the next one is due.
+    mutable bool stillAsLeft = true;
+    mutable i64 nextLook = 0;
 };
 
 namespace {
@@ -615,6 +616,13 @@ bool RecordStillAsLeft(const std::vector<UndoEntry>& entries, NativePath& change
     return true;
 }
 
+i64 MonotonicMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 NativePath CleanNative(const QString& path)
 {
     NativePath native = EncodeNativeName(path);
@@ -652,7 +660,7 @@ Qt::DropAction ReportedDropAction(Qt::DropActions offered)
     return Qt::IgnoreAction;
 }
 
-FileDropOperation::FileDropOperation() = default;
+FileDropOperation::FileDropOperation() : m_clock(&MonotonicMs) {}
 FileDropOperation::~FileDropOperation() = default;
 
 bool FileDropOperation::Drop(const PathList& sources, const QString& destinationFolder,
@@ -688,8 +696,7 @@ bool FileDropOperation::Drop(const PathList& sources, const QString& destination
     record->folder = folder;
     record->replacedAny = transfer.ReplacedAny();
     record->entries = std::move(transfer.Entries());
-    for (const UndoEntry& entry : record->entries)
-        record->stampCount += entry.stamps.size();
+    record->nextLook = m_clock() + kUndoLookMs;
     m_record = std::move(record);
     return true;
 }
@@ -697,16 +704,21 @@ bool FileDropOperation::Drop(const PathList& sources, const QString& destination
 bool FileDropOperation::CanUndo() const
 {
     if (!m_record || m_record->replacedAny) return false;
-    // Command states are asked whenever the window goes idle; a large drop is walked again
-    // only once a second.
-    constexpr u64 kAlwaysCheckedStamps = 256;
-    if (m_record->stampCount > kAlwaysCheckedStamps && m_record->checked.isValid() &&
-        !m_record->checked.hasExpired(1000))
-        return m_record->lastCheck;
+    if (m_clock() < m_record->nextLook) return m_record->stillAsLeft;
+    // Undo looks at the files itself before it touches anything, so an answer a few seconds
+    // old only delays when the command turns off.
+    constexpr i64 kWalkShare = 1000;
+    const i64 start = m_clock();
     NativePath changed;
-    m_record->lastCheck = RecordStillAsLeft(m_record->entries, changed);
-    m_record->checked.start();
-    return m_record->lastCheck;
+    m_record->stillAsLeft = RecordStillAsLeft(m_record->entries, changed);
+    const i64 end = m_clock();
+    m_record->nextLook = end + std::max(kUndoLookMs, (end - start) * kWalkShare);
+    return m_record->stillAsLeft;
+}
+
+void FileDropOperation::SetClock(Clock clock)
+{
+    m_clock = clock ? clock : &MonotonicMs;
 }
 
 QString FileDropOperation::UndoFolder() const

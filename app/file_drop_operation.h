@@ -12,6 +12,8 @@
 //
 // UI thread only; the dialogs run modal loops.
 
+#include "framework/types.h"
+
 #include <QString>
 
 #include <memory>
@@ -53,8 +55,14 @@ public:
 
     // Whether Undo can still reverse the last drop: it replaced nothing, and everything it
     // created is as it left it (same kind, size and modification time; a moved original's
-    // place still free). Large drops are checked again at most once a second.
+    // place still free). Asked at every idle pass, it answers from its last look at the files
+    // and looks again once that look is kUndoLookMs old; a drop whose walk takes long is looked
+    // at less often, so that the walks take at most a thousandth of the time.
     bool CanUndo() const;
+    static constexpr i64 kUndoLookMs = 3000;
+    // The monotonic clock in milliseconds that times CanUndo's looks (tests step their own).
+    using Clock = i64 (*)();
+    void SetClock(Clock clock);
     // Removes the copies of the last drop, or moves its files back. When that is no longer
     // possible it says why and forgets the drop. Returns true when anything changed.
     bool Undo(QWidget* owner);
@@ -64,4 +72,5 @@ public:
 private:
     struct Record;
     std::unique_ptr<Record> m_record;
+    Clock m_clock;
 };

@@ -37,6 +37,9 @@ public:
     QIcon m_icon;
     bool m_hasTool = false;
     QString m_tip;
+    // The width and style the window was last given.
+    int m_shownWidth = -1;
+    u32 m_shownStyle = 0;
 
     QSize sizeHint() const override
     {
@@ -45,19 +48,28 @@ public:
     }
     QSize minimumSizeHint() const override { return sizeHint(); }
 
-    // Applies the width and the stretch style to the window.
+    // Applies the width and the style to the window. The panes are updated at every idle pass:
+    // a pane that already shows them is left alone, since a relayout or repaint would wake the
+    // event loop for the next pass.
     void ApplyGeometry()
     {
-        const int outer = m_width + 2 * kPaneMargin;
-        if (m_style & kPaneStretch) {
-            setMinimumWidth(outer);
-            setMaximumWidth(QWIDGETSIZE_MAX);
-            setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-        } else {
-            setFixedWidth(outer);
-            setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+        if (m_width == m_shownWidth && m_style == m_shownStyle) return;
+        const bool sized =
+            m_width != m_shownWidth || ((m_style ^ m_shownStyle) & kPaneStretch) != 0;
+        m_shownWidth = m_width;
+        m_shownStyle = m_style;
+        if (sized) {
+            const int outer = m_width + 2 * kPaneMargin;
+            if (m_style & kPaneStretch) {
+                setMinimumWidth(outer);
+                setMaximumWidth(QWIDGETSIZE_MAX);
+                setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+            } else {
+                setFixedWidth(outer);
+                setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+            }
+            updateGeometry();
         }
-        updateGeometry();
         update();
     }
 
@@ -269,7 +281,9 @@ void CTipStatusBar::SetPaneInfo(int index, u32 id, u32 style, int width)
     pane->m_id = id;
     pane->m_style = style;
     pane->m_width = qMax(0, width);
-    pane->ApplyGeometry();
+    // A handler may size its pane twice (to its text, then to a fixed width): the window takes
+    // only the final width, after the handler.
+    if (!m_updatingPanes) pane->ApplyGeometry();
     if (stretchChanged) m_paneLayout->setStretchFactor(pane, (style & kPaneStretch) ? 1 : 0);
 }
 
@@ -313,8 +327,10 @@ bool CTipStatusBar::SetPaneIcon(int index, const QIcon& icon)
 {
     CStatusPane* pane = Pane(index);
     if (!pane) return false;
-    pane->m_icon = icon;
-    pane->update();
+    if (pane->m_icon.cacheKey() != icon.cacheKey()) {
+        pane->m_icon = icon;
+        pane->update();
+    }
     return true;
 }
 
@@ -378,6 +394,7 @@ bool CTipStatusBar::OnUpdatePane(u32, CTipStatusCmdUI&)
 
 void CTipStatusBar::UpdateCommandUI()
 {
+    m_updatingPanes = true;
     for (int i = 0; i < GetCount(); ++i) {
         const u32 id = GetItemId(i);
         if (id == 0) continue;
@@ -389,6 +406,9 @@ void CTipStatusBar::UpdateCommandUI()
         m_router->Update(ui);
         if (!ui.IsHandled()) SetPaneStyle(i, style);
     }
+    m_updatingPanes = false;
+    for (CStatusPane* pane : m_panes)
+        pane->ApplyGeometry();
 }
 
 void CTipStatusBar::OnPaneDoubleClicked(int index)

@@ -106,7 +106,8 @@ public:
     // The width a pane grows by for its icon.
     int SmallIconWidth() const;
 
-    // The idle-time update of every pane.
+    // The idle-time update of every pane. A pane whose text, width, style and icon come out
+    // as they were is neither laid out nor repainted.
     void UpdateCommandUI() override;
     // What a double click on pane index does: the pane's identifier goes to the command route.
     void OnPaneDoubleClicked(int index);
@@ -136,4 +137,5 @@ private:
     QPointer<CStatusPane> m_tipPane;
     QString m_idleText;
     int m_tipDelay = 500;
+    bool m_updatingPanes = false;
 };

@@ -254,14 +254,21 @@ TEST_F(FileDrop, UndoIsRefusedOnceADroppedFileChanged)
              ASSERT_TRUE(f.open(QIODevice::WriteOnly));
          }},
     };
+    static i64 now = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir source, dest;
         FileDropOperation drop;
+        drop.SetClock([] { return now; });
         const QString a = source.WriteFile(QStringLiteral("a.png"), "alpha");
         ASSERT_TRUE(drop.Drop(Paths({a}), dest.Path(), c.action, nullptr));
         ASSERT_TRUE(drop.CanUndo());
         c.change(dest / "a.png", a);
+        // The command state is asked at every idle pass; the files are looked at again only
+        // when the last look is old enough.
+        now += FileDropOperation::kUndoLookMs - 1;
+        EXPECT_TRUE(drop.CanUndo());
+        now += 1;
         EXPECT_FALSE(drop.CanUndo());
 
         m_messages.Clear();

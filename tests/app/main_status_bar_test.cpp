@@ -16,7 +16,9 @@
 
 #include <gtest/gtest.h>
 #include <QApplication>
+#include <QEventLoop>
 #include <QPixmap>
+#include <QTimer>
 #include <QTimeZone>
 
 #include <functional>
@@ -252,6 +254,42 @@ TEST_F(MainStatusBarTest, SameItemAgainRewritesOnlyTheLayoutPane)
     EXPECT_NE(panes.text[2], QStringLiteral("untouched"));
     EXPECT_EQ(panes.text[3], QStringLiteral("untouched"));
     EXPECT_EQ(panes.text[5], QStringLiteral("untouched"));
+}
+
+TEST_F(MainStatusBarTest, UpdatesThatChangeNothingRedrawNoPane)
+{
+    Item* item = Write(QStringLiteral("rgb24.bmp"), Bmp(16, 8, 24));
+    Image* image = LoadKept(item);
+    ASSERT_NE(image, nullptr);
+    bar.resize(1200, 24);
+    bar.show();
+    Show(item, image);
+    QEventLoop settle;
+    QTimer::singleShot(100, &settle, &QEventLoop::quit);
+    settle.exec();
+    // Every pane but the clock, which its timer may redraw meanwhile.
+    struct RedrawCounter : QObject
+    {
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint || event->type() == QEvent::LayoutRequest) ++count;
+            return false;
+        }
+    } redraws;
+    for (int i = 0; i < 7; ++i) {
+        QWidget* pane = bar.childAt(bar.GetItemRect(i).center());
+        ASSERT_NE(pane, nullptr) << i;
+        pane->installEventFilter(&redraws);
+    }
+    // The layout pane is rewritten at every update, also for the same item.
+    for (int pass = 0; pass < 2; ++pass) {
+        bar.SetFileInfo(item, image);
+        bar.UpdateCommandUI();
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(redraws.count, 0);
+    EXPECT_EQ(bar.GetPaneText(4), QStringLiteral("B8:G8:R8"));
 }
 
 TEST_F(MainStatusBarTest, ClockShowsUtcTimeOfDay)

@@ -20,12 +20,13 @@ constexpr StringResource kStrings[] = {{kTipString, "."}, {11, "eleven"}};
 constexpr u32 kIds[] = {10, 11, 0, 12};
 constexpr u32 kTips[] = {0, kTipString, kTipString, kTipString};
 
-// A bar whose pane 11 takes its text, icon and tip from the test.
+// A bar whose pane 11 takes its text, icon, tip and (unless -1) fixed width from the test.
 struct TestBar : CTipStatusBar
 {
     QString text;
     QIcon icon;
     QString tip;
+    int width = -1;
     bool handle = false;
 
     bool OnUpdatePane(u32 id, CTipStatusCmdUI& ui) override
@@ -34,6 +35,7 @@ struct TestBar : CTipStatusBar
         ui.SetIcon(icon);
         ui.SetText(text);
         if (!tip.isNull()) ui.SetTipText(tip);
+        if (width >= 0) ui.SetWidth(width);
         return true;
     }
 };
@@ -56,6 +58,31 @@ struct Frame : CCmdTarget
         return true;
     }
 };
+
+// Counts the paints and relayouts of the windows it watches.
+struct RedrawCounter : QObject
+{
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint || event->type() == QEvent::LayoutRequest) ++count;
+        return false;
+    }
+};
+
+// Counts the router's idle passes.
+struct PassCounter : CmdUIClient
+{
+    int passes = 0;
+    void UpdateCommandUI() override { ++passes; }
+};
+
+void RunEventLoop(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
 
 QIcon SolidIcon()
 {
@@ -208,4 +235,33 @@ TEST_F(TipStatusBarTest, ResizedPaneShowsItsTipAfterTheDelayOverItsNewArea)
     EXPECT_TRUE(QToolTip::isVisible());
     EXPECT_EQ(QToolTip::text(), QStringLiteral("."));
     QToolTip::hideText();
+}
+
+TEST_F(TipStatusBarTest, IdlePassesThatChangeNothingNeitherRedrawNorWakeTheLoop)
+{
+    // Pane 11 is rewritten at every pass, sized to its text and then to a fixed width, with an
+    // icon; pane 12 is offered to the route, which disables what nobody handles.
+    bar->handle = true;
+    bar->text = QStringLiteral("B8:G8:R8");
+    bar->icon = SolidIcon();
+    bar->width = 100;
+    RunEventLoop(50);
+    RedrawCounter redraws;
+    bar->installEventFilter(&redraws);
+    for (QWidget* child : bar->findChildren<QWidget*>())
+        child->installEventFilter(&redraws);
+    PassCounter passes;
+    router.RegisterClient(&passes);
+
+    RunEventLoop(300);
+    EXPECT_EQ(redraws.count, 0);
+    // The loop waits after a pass; before, each pass woke it for the next (hundreds here).
+    EXPECT_LE(passes.passes, 5);
+
+    // A change is drawn at the next pass.
+    bar->text = QStringLiteral("R8:G8:B8");
+    RunEventLoop(50);
+    EXPECT_EQ(bar->GetPaneText(1), bar->text);
+    EXPECT_GT(redraws.count, 0);
+    router.UnregisterClient(&passes);
 }
