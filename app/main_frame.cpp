@@ -275,8 +275,15 @@ bool CMainFrame::SetCurrentPath(const QString& path, bool navigate)
     const QString name = LastComponent(path);
     if (navigate) {
         // Selecting the folder lists it; selecting the name makes the image view show it.
-        if (m_folderTree) m_folderTree->SelectPath(folder, QString());
-        if (m_fileList) m_fileList->SelectByName(name, false);
+        NavigateToFolder(folder);
+        if (m_fileList) {
+            // For the folder itself its first entry is focused and shown, as when the folder is
+            // chosen in the tree: at start-up the tree listed it before the image view was there.
+            if (name == kPseudoFileName && m_fileList->topLevelItemCount() > 0)
+                m_fileList->SelectByName(m_fileList->topLevelItem(0)->text(0), false);
+            else
+                m_fileList->SelectByName(name, false);
+        }
     }
     if (m_document) {
         // For a folder (the pseudo name) the title is the folder of the path current after the
@@ -285,6 +292,15 @@ bool CMainFrame::SetCurrentPath(const QString& path, bool navigate)
         UpdateFrameTitle();
     }
     return true;
+}
+
+void CMainFrame::NavigateToFolder(const QString& folder)
+{
+    if (m_folderTree) m_folderTree->SelectPath(folder, QString());
+    if (!m_fileList || folder.isEmpty() || m_fileList->GetCurrentPath() == folder) return;
+    // A folder the tree does not show (a hidden one) is listed all the same: the list and the
+    // title show the folder asked for, and the tree no folder rather than another one.
+    if (m_fileList->ShowPath(folder) && m_folderTree) m_folderTree->setCurrentItem(nullptr);
 }
 
 bool CMainFrame::GetCurrentPath(QString& out)
@@ -532,7 +548,7 @@ void CMainFrame::OnChangeDirectory()
     const QString start = m_folderTree ? m_folderTree->CopyLastFilledPath() : QString();
     const QString chosen = g_folderChooser(this, start);
     if (chosen.isEmpty()) return;
-    if (m_folderTree) m_folderTree->SelectPath(QDir::cleanPath(chosen), QString());
+    NavigateToFolder(QDir::cleanPath(chosen));
 }
 
 // ---------------------------------------------------------------------------------------------

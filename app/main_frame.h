@@ -190,6 +190,8 @@ private:
                      QWidget* (*make)(CMainFrame* frame, QWidget* parent));
     void CreateMenus();
     void UpdateFrameTitle();
+    // The tree selects folder; where it cannot reach it, the list shows it all the same.
+    void NavigateToFolder(const QString& folder);
     void OnFocusChanged(QWidget* now);
     void TogglePane(CBiSplitterWnd* splitter, int pane);
     void SetZoomAndUpdate(double zoom);

@@ -499,6 +499,14 @@ TEST_F(FrameCommandsTest, ChangeDirectory)
     if (QTreeWidgetItem* node = Frame().GetFolderTreeView()->currentItem())
         if (Item* item = CFolderTreeView::ItemOfNode(node)) item->GetPath(treePath);
     EXPECT_EQ(treePath, pictures);
+
+    // A hidden folder, which the tree does not show, is listed all the same.
+    const QString hidden = m_dir.MakeDir(QStringLiteral(".hidden"));
+    g_chosenFolder = hidden;
+    ASSERT_TRUE(Router().Execute(cmd::kChangeDirectory));
+    Settle();
+    EXPECT_EQ(Frame().GetFileListView()->GetCurrentPath(), hidden);
+    EXPECT_EQ(Frame().GetFolderTreeView()->currentItem(), nullptr);
 }
 
 TEST(AboutBox, TextsIconAndOkButton)

@@ -4,6 +4,7 @@
 
 #include "app/image_view.h"
 #include "app/main_frame.h"
+#include "app/main_status_bar.h"
 #include "app/mfc_document.h"
 #include "app/vistrel_app.h"
 #include "browser/file_list_view.h"
@@ -121,12 +122,41 @@ TEST_F(MainFrameTest, StartWithoutArgumentListsTheCurrentFolder)
     EXPECT_EQ(Frame().frameGeometry(), Frame().screen()->availableGeometry());
     EXPECT_EQ(TreeFolder(), m_dir.Path());
     EXPECT_EQ(Frame().GetFileListView()->GetCurrentPath(), m_dir.Path());
-    // The folder is meant, not an entry: the pseudo name matches no row, so nothing stays
-    // selected.
-    EXPECT_EQ(CurrentPath(), Path("!"));
-    EXPECT_TRUE(ListSelection().isEmpty());
+    // The folder is meant: its first entry is focused and shown, and the status bar describes
+    // it, as when the folder is chosen in the tree.
+    EXPECT_EQ(CurrentPath(), Path("a.bmp"));
+    EXPECT_EQ(ListSelection(), QStringList{"a.bmp"});
+    EXPECT_TRUE(Frame().GetImageView()->HasImage());
+    Router().UpdateAll();
+    CMainStatusBar& status = *Frame().GetStatusBar();
+    EXPECT_EQ(status.GetPaneText(status.CommandToIndex(CMainStatusBar::kPaneName)), "a.bmp");
     EXPECT_EQ(Frame().windowTitle(), m_dir.Path() + " - Vistrel");
     EXPECT_TRUE(m_app->GetPendingPath().isEmpty());
+}
+
+// A hidden folder has no node in the tree: the tree selects nothing, also once it has the
+// keyboard, and the list and the title show the folder all the same.
+TEST_F(MainFrameTest, StartInAFolderTheTreeDoesNotShowListsThatFolder)
+{
+    m_dir.WriteFile(QStringLiteral(".hidden/c.bmp"), SmallBmp(qRgb(0, 200, 0)));
+    const QString hidden = Path(".hidden");
+    QDir::setCurrent(hidden);
+    ASSERT_TRUE(Start());
+    QApplication::setActiveWindow(&Frame());
+    Frame().GetFolderTreeView()->setFocus(Qt::OtherFocusReason);
+    Settle();
+    EXPECT_EQ(Frame().GetFolderTreeView()->currentItem(), nullptr);
+    EXPECT_EQ(Frame().GetFileListView()->GetCurrentPath(), hidden);
+    EXPECT_EQ(ListSelection(), QStringList{"c.bmp"});
+    EXPECT_EQ(CurrentPath(), hidden + "/c.bmp");
+    EXPECT_TRUE(Frame().GetImageView()->HasImage());
+    EXPECT_EQ(Frame().windowTitle(), hidden + " - Vistrel");
+
+    // Reread comes back to it.
+    ASSERT_TRUE(Router().Execute(cmd::kReread));
+    Settle();
+    EXPECT_EQ(Frame().GetFileListView()->GetCurrentPath(), hidden);
+    EXPECT_EQ(ListSelection(), QStringList{"c.bmp"});
 }
 
 TEST_F(MainFrameTest, StartWithPathSelectsFolderAndFile)
