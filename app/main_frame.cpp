@@ -726,11 +726,24 @@ void CMainFrame::dragEnterEvent(QDragEnterEvent* event)
     dragMoveEvent(event);
 }
 
+QString CMainFrame::DropFolder() const
+{
+    if (m_fileList && !m_fileList->GetCurrentPath().isEmpty()) return m_fileList->GetCurrentPath();
+    return ParentPath(m_currentPath);
+}
+
 void CMainFrame::dragMoveEvent(QDragMoveEvent* event)
 {
     if (!event->mimeData() || !HasDroppedFiles(*event->mimeData())) {
         event->ignore();
         return;
+    }
+    if (m_statusBar) {
+        // Shift decides as the files are dropped; the pane follows it while they are dragged.
+        const QString folder = DropFolder();
+        m_statusBar->showMessage(event->modifiers().testFlag(Qt::ShiftModifier)
+                                     ? QStringLiteral("Move to %1").arg(folder)
+                                     : QStringLiteral("Copy to %1").arg(folder));
     }
     // The action accepted while dragging is the one the drop can report later (the platform
     // offers the drop only that one), so it is already the action the source may be told of.
@@ -741,8 +754,15 @@ void CMainFrame::dragMoveEvent(QDragMoveEvent* event)
     event->accept();
 }
 
+void CMainFrame::dragLeaveEvent(QDragLeaveEvent* event)
+{
+    if (m_statusBar) m_statusBar->clearMessage();
+    QMainWindow::dragLeaveEvent(event);
+}
+
 void CMainFrame::dropEvent(QDropEvent* event)
 {
+    if (m_statusBar) m_statusBar->clearMessage();
     const QMimeData* data = event->mimeData();
     if (!data || !HasDroppedFiles(*data)) {
         event->ignore();
@@ -758,7 +778,7 @@ void CMainFrame::dropEvent(QDropEvent* event)
     // progress do not keep that program waiting.
     event->setDropAction(ReportedDropAction(event->possibleActions()));
     event->accept();
-    const QString destination = ParentPath(m_currentPath);
+    const QString destination = DropFolder();
     if (destination.isEmpty() || paths.Count() == 0) return;
     QMetaObject::invokeMethod(
         this,
