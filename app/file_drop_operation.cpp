@@ -161,6 +161,12 @@ bool TakeStamps(const NativePath& path, const NativePath& relative, Stamps& stam
     return true;
 }
 
+bool IsFolder(const NativePath& path)
+{
+    struct stat st;
+    return ::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 bool Exists(const NativePath& path)
 {
     struct stat st;
@@ -275,6 +281,9 @@ public:
     }
 
     void Note(const QString& text) { m_problems.append(text); }
+    // Whether the question about an existing name offers its answer for all the others too
+    // (a drop that can meet more than one).
+    void OfferAnswerForAll(bool offer) { m_offerForAll = offer; }
 
     // Shows the problems collected, if any, in one message.
     void Report(const QString& heading)
@@ -339,14 +348,29 @@ private:
         return Fresh(source, st, target, true);
     }
 
+    // Replace (kIdYes), Skip (kIdNo) or Cancel; Skip is the default, so that Enter keeps what
+    // is there. An answer given for all other names is not asked again.
     int AskReplace(const NativePath& target)
     {
-        return ShowMessageText(m_owner, kMbYesNoCancel | kMbIconQuestion, QString(),
-                               QCoreApplication::translate("Drop",
-                                                           "\"%1\" already exists in %2.\n\n"
-                                                           "Yes replaces it, No skips this file, "
-                                                           "Cancel stops.")
-                                   .arg(Shown(Name(target)), Shown(Parent(target))));
+        if (m_answerForAll != 0) return m_answerForAll;
+        MessageRequest question;
+        question.owner = m_owner;
+        question.type = kMbYesNoCancel | kMbIconQuestion;
+        question.text = QCoreApplication::translate("Drop", "\"%1\" already exists in %2.\n\n"
+                                                            "Replace it with the dropped file, "
+                                                            "or skip the dropped file?")
+                            .arg(Shown(Name(target)), Shown(Parent(target)));
+        question.buttonTexts = {{kIdYes, QCoreApplication::translate("Drop", "&Replace")},
+                                {kIdNo, QCoreApplication::translate("Drop", "&Skip")},
+                                {kIdCancel, QCoreApplication::translate("Drop", "Cancel")}};
+        question.defaultButton = kIdNo;
+        if (m_offerForAll)
+            question.checkBoxText = QCoreApplication::translate(
+                "Drop", "Do the same for &all other files that already exist");
+        const int answer = ShowMessageRequest(question);
+        const int button = answer & ~kIdChecked;
+        if ((answer & kIdChecked) && button != kIdCancel) m_answerForAll = button;
+        return button;
     }
 
     Outcome Merge(const NativePath& source, const NativePath& target)
@@ -584,6 +608,8 @@ private:
     u64 m_done = 0;
     u64 m_itemBase = 0;
     bool m_cancelled = false;
+    bool m_offerForAll = false;
+    int m_answerForAll = 0; // kIdYes or kIdNo once given for all, 0 before
     bool m_replacedAny = false;
     int m_error = 0;
     NativePath m_errorPath;
@@ -686,6 +712,7 @@ bool FileDropOperation::Drop(const PathList& sources, const QString& destination
         totalWork += work.back();
     }
     Transfer transfer(owner, action, totalWork);
+    transfer.OfferAnswerForAll(paths.size() > 1 || (paths.size() == 1 && IsFolder(paths[0])));
     for (size_t i = 0; i < paths.size(); ++i)
         if (transfer.Item(paths[i], folder, work[i]) == Outcome::Cancelled) break;
     transfer.Report(action == DropAction::Move

@@ -1,14 +1,16 @@
 #pragma once
 // Copying or moving files dropped on the window into a folder, and undoing the last drop.
 //
-// Nothing is overwritten without asking: a name that exists is answered through ShowMessage
-// with Yes/No/Cancel (Yes replaces it, No skips this entry, Cancel stops the drop). Every file,
-// link and folder is first written under a temporary name in the destination and renamed into
-// place when complete, so a failed or cancelled copy leaves nothing behind. A folder is copied
-// whole; dropped onto a folder of the same name it is merged, entry by entry. A move within one
-// file system is a rename; across file systems it is a complete copy followed by the removal of
-// the original. Symbolic links are copied as links. Problems are listed in one message at the
-// end. Long operations show a cancellable progress dialog after a moment.
+// Nothing is overwritten without asking: a name that exists is asked about through the message
+// box layer with Replace (kIdYes), Skip (kIdNo, the default) and Cancel (stops the drop), and,
+// when the drop may meet more such names, a check box that gives the answer for all of them
+// (kIdChecked). Every file, link and folder is first written under a temporary name in the
+// destination and renamed into place when complete, so a failed or cancelled copy leaves nothing
+// behind. A folder is copied whole; dropped onto a folder of the same name it is merged, entry
+// by entry. A move within one file system is a rename; across file systems it is a complete
+// copy followed by the removal of the original. Symbolic links are copied as links. Problems are
+// listed in one message at the end. Long operations show a cancellable progress dialog after a
+// moment.
 //
 // UI thread only; the dialogs run modal loops.
 

@@ -275,8 +275,15 @@ bool CMainFrame::SetCurrentPath(const QString& path, bool navigate)
     const QString name = LastComponent(path);
     if (navigate) {
         // Selecting the folder lists it; selecting the name makes the image view show it.
-        if (m_folderTree) m_folderTree->SelectPath(folder, QString());
-        if (m_fileList) m_fileList->SelectByName(name, false);
+        NavigateToFolder(folder);
+        if (m_fileList) {
+            // For the folder itself its first entry is focused and shown, as when the folder is
+            // chosen in the tree: at start-up the tree listed it before the image view was there.
+            if (name == kPseudoFileName && m_fileList->topLevelItemCount() > 0)
+                m_fileList->SelectByName(m_fileList->topLevelItem(0)->text(0), false);
+            else
+                m_fileList->SelectByName(name, false);
+        }
     }
     if (m_document) {
         // For a folder (the pseudo name) the title is the folder of the path current after the
@@ -285,6 +292,15 @@ bool CMainFrame::SetCurrentPath(const QString& path, bool navigate)
         UpdateFrameTitle();
     }
     return true;
+}
+
+void CMainFrame::NavigateToFolder(const QString& folder)
+{
+    if (m_folderTree) m_folderTree->SelectPath(folder, QString());
+    if (!m_fileList || folder.isEmpty() || m_fileList->GetCurrentPath() == folder) return;
+    // A folder the tree does not show (a hidden one) is listed all the same: the list and the
+    // title show the folder asked for, and the tree no folder rather than another one.
+    if (m_fileList->ShowPath(folder) && m_folderTree) m_folderTree->setCurrentItem(nullptr);
 }
 
 bool CMainFrame::GetCurrentPath(QString& out)
@@ -532,7 +548,7 @@ void CMainFrame::OnChangeDirectory()
     const QString start = m_folderTree ? m_folderTree->CopyLastFilledPath() : QString();
     const QString chosen = g_folderChooser(this, start);
     if (chosen.isEmpty()) return;
-    if (m_folderTree) m_folderTree->SelectPath(QDir::cleanPath(chosen), QString());
+    NavigateToFolder(QDir::cleanPath(chosen));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -710,11 +726,24 @@ void CMainFrame::dragEnterEvent(QDragEnterEvent* event)
     dragMoveEvent(event);
 }
 
+QString CMainFrame::DropFolder() const
+{
+    if (m_fileList && !m_fileList->GetCurrentPath().isEmpty()) return m_fileList->GetCurrentPath();
+    return ParentPath(m_currentPath);
+}
+
 void CMainFrame::dragMoveEvent(QDragMoveEvent* event)
 {
     if (!event->mimeData() || !HasDroppedFiles(*event->mimeData())) {
         event->ignore();
         return;
+    }
+    if (m_statusBar) {
+        // Shift decides as the files are dropped; the pane follows it while they are dragged.
+        const QString folder = DropFolder();
+        m_statusBar->showMessage(event->modifiers().testFlag(Qt::ShiftModifier)
+                                     ? QStringLiteral("Move to %1").arg(folder)
+                                     : QStringLiteral("Copy to %1").arg(folder));
     }
     // The action accepted while dragging is the one the drop can report later (the platform
     // offers the drop only that one), so it is already the action the source may be told of.
@@ -725,8 +754,15 @@ void CMainFrame::dragMoveEvent(QDragMoveEvent* event)
     event->accept();
 }
 
+void CMainFrame::dragLeaveEvent(QDragLeaveEvent* event)
+{
+    if (m_statusBar) m_statusBar->clearMessage();
+    QMainWindow::dragLeaveEvent(event);
+}
+
 void CMainFrame::dropEvent(QDropEvent* event)
 {
+    if (m_statusBar) m_statusBar->clearMessage();
     const QMimeData* data = event->mimeData();
     if (!data || !HasDroppedFiles(*data)) {
         event->ignore();
@@ -742,7 +778,7 @@ void CMainFrame::dropEvent(QDropEvent* event)
     // progress do not keep that program waiting.
     event->setDropAction(ReportedDropAction(event->possibleActions()));
     event->accept();
-    const QString destination = ParentPath(m_currentPath);
+    const QString destination = DropFolder();
     if (destination.isEmpty() || paths.Count() == 0) return;
     QMetaObject::invokeMethod(
         this,

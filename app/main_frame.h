@@ -177,9 +177,11 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     // Local files dropped on the window are copied, or moved when Shift is held as they are
-    // dropped, into the folder of the current path, which is then listed again.
+    // dropped, into the folder the browser shows, which is then listed again. While they are
+    // dragged over the window the message pane says which it will be, and where.
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
 private:
@@ -190,6 +192,11 @@ private:
                      QWidget* (*make)(CMainFrame* frame, QWidget* parent));
     void CreateMenus();
     void UpdateFrameTitle();
+    // The tree selects folder; where it cannot reach it, the list shows it all the same.
+    void NavigateToFolder(const QString& folder);
+    // Where dropped files go: the folder the file list shows (the tree's selection, also an
+    // empty folder), or the current path's folder before anything was listed.
+    QString DropFolder() const;
     void OnFocusChanged(QWidget* now);
     void TogglePane(CBiSplitterWnd* splitter, int pane);
     void SetZoomAndUpdate(double zoom);

@@ -61,6 +61,16 @@ public:
     WaitCursor() { QApplication::setOverrideCursor(GetAppCursor(AppCursor::Wait)); }
     ~WaitCursor() { QApplication::restoreOverrideCursor(); }
 };
+
+// path after oldPath was renamed to newPath: the same path when it is neither oldPath nor
+// inside it.
+QString Renamed(const QString& path, const QString& oldPath, const QString& newPath)
+{
+    if (oldPath.isEmpty() || !path.startsWith(oldPath)) return path;
+    if (path.size() == oldPath.size()) return newPath;
+    if (path[oldPath.size()] != u'/') return path;
+    return newPath + path.mid(oldPath.size());
+}
 } // namespace
 
 // One row of the list. It holds one reference on its item. The name is set at listing time;
@@ -349,7 +359,18 @@ void CFileListView::SortRows()
 
 void CFileListView::OnFolderNameChanged(const QString& oldPath, const QString& newPath)
 {
-    if (m_currentPath == oldPath) m_currentPath = newPath;
+    // The folder shown may be the renamed one or lie inside it.
+    m_currentPath = Renamed(m_currentPath, oldPath, newPath);
+    FollowRename(oldPath, newPath);
+}
+
+void CFileListView::FollowRename(const QString& oldPath, const QString& newPath)
+{
+    // The window's current path names the shown entry; the title and Reread go by it.
+    QString current;
+    if (!m_host || !m_host->GetCurrentPath(current)) return;
+    const QString renamed = Renamed(current, oldPath, newPath);
+    if (renamed != current) m_host->SetCurrentPath(renamed, false);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -498,6 +519,9 @@ bool CFileListView::OnEndLabelEdit(QTreeWidgetItem* row, const QString& text)
         return false;
     }
     fileRow->ForgetDisplayInfo();
+    QString newPath;
+    item->GetPath(newPath);
+    FollowRename(oldPath, newPath);
     const u32 attributes = item->GetAttributes();
     if (attributes != kFailed32 && (attributes & kAttrFolder)) {
         if (CFolderTreeView* tree = m_host ? m_host->GetFolderTreeView() : nullptr)

@@ -52,7 +52,8 @@ public:
     bool SelectNextWithProvider(int step, u32 kindMask);
     // The names of the selected rows in list order.
     void GetSelectedNames(QStringList& out) const;
-    // After the folder tree renamed a folder: the current path follows it.
+    // After the folder tree renamed a folder: the folder shown and the window's current path
+    // follow it when they are that folder or inside it.
     virtual void OnFolderNameChanged(const QString& oldPath, const QString& newPath);
 
     const QString& GetCurrentPath() const { return m_currentPath; }
@@ -89,6 +90,8 @@ private:
     void FocusRow(QTreeWidgetItem* row);
     void OnCurrentItemChanged(QTreeWidgetItem* current);
     bool OnEndLabelEdit(QTreeWidgetItem* row, const QString& text);
+    // The window's current path follows a rename of the entry it names or of a folder above it.
+    void FollowRename(const QString& oldPath, const QString& newPath);
     QTreeWidgetItem* RowOfPath(const QString& path) const;
     QList<QTreeWidgetItem*> SelectedRows() const;
 

@@ -324,6 +324,10 @@ void CFolderTreeView::SelectPath(const QString& path, const QString& pendingSele
     if (complete && node) {
         scrollToItem(node);
         setCurrentItem(node);
+    } else if (!currentItem()) {
+        // Nothing chosen on purpose: gaining the focus must not make the first node current,
+        // which would list it in place of the folder asked for.
+        setCurrentItem(nullptr);
     }
     m_pendingSelection.clear();
     setUpdatesEnabled(updates);

@@ -3,6 +3,8 @@
 #include "controls/command_ids.h"
 #include "controls/string_table.h"
 
+#include <QAbstractButton>
+#include <QCheckBox>
 #include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
@@ -24,6 +26,22 @@ QMessageBox::StandardButtons ButtonsFor(u32 type)
         return QMessageBox::Yes | QMessageBox::No;
     default:
         return QMessageBox::Ok;
+    }
+}
+
+QMessageBox::StandardButton ButtonOf(int result)
+{
+    switch (result) {
+    case kIdOk:
+        return QMessageBox::Ok;
+    case kIdCancel:
+        return QMessageBox::Cancel;
+    case kIdYes:
+        return QMessageBox::Yes;
+    case kIdNo:
+        return QMessageBox::No;
+    default:
+        return QMessageBox::NoButton;
     }
 }
 
@@ -108,16 +126,28 @@ int ShowMessageText(QWidget* owner, u32 type, const QString& caption, const QStr
 {
     MessageRequest request;
     request.owner = owner;
-    if (!request.owner && g_mainWindow && g_mainWindow->isVisible()) request.owner = g_mainWindow;
     request.type = type;
-    request.caption = caption.isNull() ? LoadResString(res::kAppTitle) : caption;
+    request.caption = caption;
     request.text = text;
+    return ShowMessageRequest(std::move(request));
+}
+
+int ShowMessageRequest(MessageRequest request)
+{
+    if (!request.owner && g_mainWindow && g_mainWindow->isVisible()) request.owner = g_mainWindow;
+    if (request.caption.isNull()) request.caption = LoadResString(res::kAppTitle);
     const OpenQuestion open(QuestionSignals::Instance().m_open);
     if (g_responder) return g_responder(request);
 
-    QMessageBox box(IconFor(type), request.caption, text, ButtonsFor(type), request.owner);
+    QMessageBox box(IconFor(request.type), request.caption, request.text, ButtonsFor(request.type),
+                    request.owner);
+    for (const auto& [result, text] : request.buttonTexts)
+        if (QAbstractButton* button = box.button(ButtonOf(result))) button->setText(text);
+    if (request.defaultButton != 0) box.setDefaultButton(ButtonOf(request.defaultButton));
+    if (!request.checkBoxText.isEmpty()) box.setCheckBox(new QCheckBox(request.checkBoxText));
     const int button = box.exec();
-    return ResultOf(button, type);
+    const bool checked = box.checkBox() && box.checkBox()->isChecked();
+    return ResultOf(button, request.type) | (checked ? kIdChecked : 0);
 }
 
 int ShowMessage(QWidget* owner, u32 type, const QString& caption, const char* format, ...)

@@ -5,7 +5,9 @@
 #include "framework/types.h"
 
 #include <functional>
+#include <QList>
 #include <QObject>
+#include <QPair>
 #include <QString>
 
 class QWidget;
@@ -30,6 +32,8 @@ enum : int
     kIdCancel = 2,
     kIdYes = 6,
     kIdNo = 7,
+    // Added to the button's result when the box's check box was ticked.
+    kIdChecked = 0x100,
 };
 
 struct MessageRequest
@@ -38,6 +42,12 @@ struct MessageRequest
     u32 type = kMbOk;
     QString caption;
     QString text;
+    // Labels that replace the standard ones, by the result of the button (kIdYes: "&Replace").
+    QList<QPair<int, QString>> buttonTexts;
+    // The result of the button Enter chooses; 0 for the platform's choice.
+    int defaultButton = 0;
+    // A check box below the text, unticked, when not empty.
+    QString checkBoxText;
 };
 
 using MessageResponder = std::function<int(const MessageRequest&)>;
@@ -61,7 +71,7 @@ signals:
     void Closed();
 
 private:
-    friend int ShowMessageText(QWidget*, u32, const QString&, const QString&);
+    friend int ShowMessageRequest(MessageRequest);
     int m_open = 0;
 };
 
@@ -73,6 +83,9 @@ QWidget* GetMainWindow();
 // Shows text with the button set and icon of type. A null caption means the program title.
 // Returns the button chosen; Escape or closing the box gives Cancel (or No for Yes/No).
 int ShowMessageText(QWidget* owner, u32 type, const QString& caption, const QString& text);
+// The same for a request that may also name its buttons, its default button and a check box;
+// the result carries kIdChecked when the check box was ticked.
+int ShowMessageRequest(MessageRequest request);
 
 // printf-style form: %s takes UTF-8 char*, %ls wchar_t*, and the integer conversions as usual.
 int ShowMessage(QWidget* owner, u32 type, const QString& caption, const char* format, ...)

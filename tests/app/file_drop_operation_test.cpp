@@ -157,21 +157,27 @@ TEST_F(FileDrop, MoveAcrossFileSystemsCopiesThenRemovesAndUndoMovesBack)
     EXPECT_EQ(ReadWholeFile(folder + QStringLiteral("/inner/b.png")), "pixels");
 }
 
+// a.png and c.png exist where b.png does not: each existing name is asked about, unless an
+// answer was given for all of them.
 TEST_F(FileDrop, AnExistingNameIsReplacedSkippedOrStopsTheDropAsAnswered)
 {
     struct Case
     {
         const char* name;
-        int answer;
-        QByteArray expectedA;
+        QList<int> answers;
+        QByteArray expectedA, expectedC;
         bool bCopied;
         bool changed;
         bool canUndo; // a drop that replaced a file cannot be undone
     };
     const Case cases[] = {
-        {"replace", kIdYes, "new", true, true, false},
-        {"skip", kIdNo, "old", true, true, true},
-        {"cancel", kIdCancel, "old", false, false, false},
+        {"replace", {kIdYes, kIdYes}, "new", "new", true, true, false},
+        {"skip", {kIdNo, kIdNo}, "old", "old", true, true, true},
+        {"replace, then skip", {kIdYes, kIdNo}, "new", "old", true, true, false},
+        {"replace all", {kIdYes | kIdChecked}, "new", "new", true, true, false},
+        {"skip all", {kIdNo | kIdChecked}, "old", "old", true, true, true},
+        {"cancel", {kIdCancel}, "old", "old", false, false, false},
+        {"cancel, ticked", {kIdCancel | kIdChecked}, "old", "old", false, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -179,34 +185,87 @@ TEST_F(FileDrop, AnExistingNameIsReplacedSkippedOrStopsTheDropAsAnswered)
         FileDropOperation drop;
         const QString a = source.WriteFile(QStringLiteral("a.png"), "new");
         const QString b = source.WriteFile(QStringLiteral("b.png"), "b");
+        const QString cc = source.WriteFile(QStringLiteral("c.png"), "new");
         dest.WriteFile(QStringLiteral("a.png"), "old");
+        dest.WriteFile(QStringLiteral("c.png"), "old");
         m_messages.Clear();
-        m_messages.Answer(c.answer);
+        for (int answer : c.answers)
+            m_messages.Answer(answer);
 
-        EXPECT_EQ(drop.Drop(Paths({a, b}), dest.Path(), DropAction::Copy, nullptr), c.changed);
-        ASSERT_EQ(m_messages.Shown().size(), 1);
-        EXPECT_EQ(m_messages.Shown()[0].type & 0xF, u32(kMbYesNoCancel));
-        EXPECT_TRUE(m_messages.Shown()[0].text.contains(QStringLiteral("\"a.png\"")));
+        EXPECT_EQ(drop.Drop(Paths({a, b, cc}), dest.Path(), DropAction::Copy, nullptr), c.changed);
+        ASSERT_EQ(m_messages.Shown().size(), c.answers.size());
+        const MessageRequest& question = m_messages.Shown()[0];
+        EXPECT_EQ(question.type & 0xF, u32(kMbYesNoCancel));
+        EXPECT_TRUE(question.text.contains(QStringLiteral("\"a.png\"")));
+        // The buttons say what they do, and Enter keeps what is there.
+        EXPECT_EQ(question.buttonTexts,
+                  (QList<QPair<int, QString>>{
+                      {kIdYes, "&Replace"}, {kIdNo, "&Skip"}, {kIdCancel, "Cancel"}}));
+        EXPECT_EQ(question.defaultButton, kIdNo);
+        EXPECT_FALSE(question.checkBoxText.isEmpty());
         EXPECT_EQ(ReadWholeFile(dest / "a.png"), c.expectedA);
+        EXPECT_EQ(ReadWholeFile(dest / "c.png"), c.expectedC);
         EXPECT_EQ(QFileInfo::exists(dest / "b.png"), c.bCopied);
-        EXPECT_EQ(Tree(dest.Path()).size(), c.bCopied ? 2 : 1) << "no temporary file is left";
+        EXPECT_EQ(Tree(dest.Path()).size(), c.bCopied ? 3 : 2) << "no temporary file is left";
         EXPECT_EQ(drop.CanUndo(), c.canUndo);
     }
+
+    // A single file can meet only one existing name: no answer for all is offered.
+    m_messages.Clear();
+    m_messages.Answer(kIdNo);
+    const QString a = m_source.WriteFile(QStringLiteral("a.png"), "new");
+    m_dest.WriteFile(QStringLiteral("a.png"), "old");
+    EXPECT_FALSE(m_drop.Drop(Paths({a}), m_dest.Path(), DropAction::Copy, nullptr));
+    ASSERT_EQ(m_messages.Shown().size(), 1);
+    EXPECT_TRUE(m_messages.Shown()[0].checkBoxText.isEmpty());
 }
 
-// The replace question is a real message box answered with Enter through the real event loop
-// after the progress window's delay has passed: it stays on top and its answer is carried out.
+// The replace question is a real message box answered with its R key through the real event
+// loop after the progress window's delay has passed: it stays on top and its answer is carried
+// out.
 TEST_F(FileDrop, AQuestionOpenWhenTheProgressIsDueKeepsTheKeyboardAndItsAnswerCounts)
 {
     const QString a = m_source.WriteFile(QStringLiteral("a.png"), "new");
     m_dest.WriteFile(QStringLiteral("a.png"), "old");
-    KeyboardAnswers answers(1200, Qt::Key_Return);
+    KeyboardAnswers answers(1200, Qt::Key_R);
     EXPECT_TRUE(m_drop.Drop(Paths({a}), m_dest.Path(), DropAction::Copy, nullptr));
     ASSERT_EQ(answers.Answered().size(), 1);
     EXPECT_TRUE(answers.Answered()[0].boxOnTop);
     EXPECT_FALSE(answers.Answered()[0].progressShown);
     EXPECT_EQ(ReadWholeFile(m_dest / "a.png"), "new");
     EXPECT_EQ(Tree(m_dest.Path()), QStringList({"a.png"}));
+}
+
+// The keys of the real question: Enter skips, Escape cancels, each button's letter chooses it.
+TEST_F(FileDrop, TheQuestionsKeysSkipByDefaultAndEscapeCancels)
+{
+    struct Case
+    {
+        int key;
+        QByteArray expectedA;
+        bool bCopied;
+    };
+    const Case cases[] = {
+        {Qt::Key_Return, "old", true},
+        {Qt::Key_Escape, "old", false},
+        {Qt::Key_S, "old", true},
+        {Qt::Key_R, "new", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        TempDir source, dest;
+        FileDropOperation drop;
+        const QString a = source.WriteFile(QStringLiteral("a.png"), "new");
+        const QString b = source.WriteFile(QStringLiteral("b.png"), "b");
+        dest.WriteFile(QStringLiteral("a.png"), "old");
+        KeyboardAnswers answers(300, c.key);
+        drop.Drop(Paths({a, b}), dest.Path(), DropAction::Copy, nullptr);
+        // A letter clicks its button with a short animation; on a busy machine the box may
+        // still be open for the next poll and take the same key again, to the same effect.
+        ASSERT_FALSE(answers.Answered().isEmpty());
+        EXPECT_EQ(ReadWholeFile(dest / "a.png"), c.expectedA);
+        EXPECT_EQ(QFileInfo::exists(dest / "b.png"), c.bCopied);
+    }
 }
 
 TEST_F(FileDrop, CancellingTheProgressLeavesNoPartialCopy)

@@ -499,6 +499,14 @@ TEST_F(FrameCommandsTest, ChangeDirectory)
     if (QTreeWidgetItem* node = Frame().GetFolderTreeView()->currentItem())
         if (Item* item = CFolderTreeView::ItemOfNode(node)) item->GetPath(treePath);
     EXPECT_EQ(treePath, pictures);
+
+    // A hidden folder, which the tree does not show, is listed all the same.
+    const QString hidden = m_dir.MakeDir(QStringLiteral(".hidden"));
+    g_chosenFolder = hidden;
+    ASSERT_TRUE(Router().Execute(cmd::kChangeDirectory));
+    Settle();
+    EXPECT_EQ(Frame().GetFileListView()->GetCurrentPath(), hidden);
+    EXPECT_EQ(Frame().GetFolderTreeView()->currentItem(), nullptr);
 }
 
 TEST(AboutBox, TextsIconAndOkButton)
@@ -826,6 +834,47 @@ TEST_F(FrameDropTest, DropOnAFolderPathGoesIntoThatFolder)
     Settle();
     const QString x = m_source.WriteFile("x.bmp", SmallBmp(qRgb(1, 2, 3)));
     Drop(*Files({x}), Qt::NoModifier);
+    EXPECT_TRUE(QFile::exists(m_empty + "/x.bmp"));
+    EXPECT_FALSE(QFile::exists(m_dir / "x.bmp"));
+    EXPECT_EQ(ListedNames(), QStringList{"x.bmp"});
+}
+
+// The folder the tree shows selected takes the drop, also an empty one (which leaves the
+// current path and the title as they were); the message pane says where the files will go, and
+// whether they will be copied or moved, while they are dragged over the window.
+TEST_F(FrameDropTest, ADropGoesToTheFolderTheTreeShowsAndTheMessagePaneSaysSo)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    Frame().GetFolderTreeView()->SelectPath(m_empty);
+    Settle();
+    ASSERT_EQ(Frame().GetFileListView()->GetCurrentPath(), m_empty);
+    ASSERT_EQ(CurrentPath(), m_dir / "b.bmp");
+    CMainStatusBar& status = *Frame().GetStatusBar();
+    const int messagePane = status.CommandToIndex(0);
+    const QString x = m_source.WriteFile("x.bmp", SmallBmp(qRgb(1, 2, 3)));
+    const std::unique_ptr<QMimeData> files = Files({x});
+
+    ASSERT_TRUE(Enter(*files));
+    EXPECT_EQ(status.GetPaneText(messagePane), "Copy to " + m_empty);
+    struct Case
+    {
+        Qt::KeyboardModifiers modifiers;
+        QString message;
+    };
+    for (const Case& c : {Case{Qt::ShiftModifier, "Move to " + m_empty},
+                          Case{Qt::NoModifier, "Copy to " + m_empty}}) {
+        QDragMoveEvent move(QPoint(60, 60), Qt::CopyAction | Qt::MoveAction, files.get(),
+                            Qt::LeftButton, c.modifiers);
+        QApplication::sendEvent(&Frame(), &move);
+        EXPECT_TRUE(move.isAccepted());
+        EXPECT_EQ(status.GetPaneText(messagePane), c.message);
+    }
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(&Frame(), &leave);
+    EXPECT_EQ(status.GetPaneText(messagePane), "Ready");
+
+    Drop(*files, Qt::NoModifier);
+    EXPECT_EQ(status.GetPaneText(messagePane), "Ready");
     EXPECT_TRUE(QFile::exists(m_empty + "/x.bmp"));
     EXPECT_FALSE(QFile::exists(m_dir / "x.bmp"));
     EXPECT_EQ(ListedNames(), QStringList{"x.bmp"});

@@ -4,6 +4,7 @@
 
 #include "app/image_view.h"
 #include "app/main_frame.h"
+#include "app/main_status_bar.h"
 #include "app/mfc_document.h"
 #include "app/vistrel_app.h"
 #include "browser/file_list_view.h"
@@ -21,7 +22,9 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QDir>
+#include <QFileInfo>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QScreen>
 #include <QWheelEvent>
@@ -121,12 +124,41 @@ TEST_F(MainFrameTest, StartWithoutArgumentListsTheCurrentFolder)
     EXPECT_EQ(Frame().frameGeometry(), Frame().screen()->availableGeometry());
     EXPECT_EQ(TreeFolder(), m_dir.Path());
     EXPECT_EQ(Frame().GetFileListView()->GetCurrentPath(), m_dir.Path());
-    // The folder is meant, not an entry: the pseudo name matches no row, so nothing stays
-    // selected.
-    EXPECT_EQ(CurrentPath(), Path("!"));
-    EXPECT_TRUE(ListSelection().isEmpty());
+    // The folder is meant: its first entry is focused and shown, and the status bar describes
+    // it, as when the folder is chosen in the tree.
+    EXPECT_EQ(CurrentPath(), Path("a.bmp"));
+    EXPECT_EQ(ListSelection(), QStringList{"a.bmp"});
+    EXPECT_TRUE(Frame().GetImageView()->HasImage());
+    Router().UpdateAll();
+    CMainStatusBar& status = *Frame().GetStatusBar();
+    EXPECT_EQ(status.GetPaneText(status.CommandToIndex(CMainStatusBar::kPaneName)), "a.bmp");
     EXPECT_EQ(Frame().windowTitle(), m_dir.Path() + " - Vistrel");
     EXPECT_TRUE(m_app->GetPendingPath().isEmpty());
+}
+
+// A hidden folder has no node in the tree: the tree selects nothing, also once it has the
+// keyboard, and the list and the title show the folder all the same.
+TEST_F(MainFrameTest, StartInAFolderTheTreeDoesNotShowListsThatFolder)
+{
+    m_dir.WriteFile(QStringLiteral(".hidden/c.bmp"), SmallBmp(qRgb(0, 200, 0)));
+    const QString hidden = Path(".hidden");
+    QDir::setCurrent(hidden);
+    ASSERT_TRUE(Start());
+    QApplication::setActiveWindow(&Frame());
+    Frame().GetFolderTreeView()->setFocus(Qt::OtherFocusReason);
+    Settle();
+    EXPECT_EQ(Frame().GetFolderTreeView()->currentItem(), nullptr);
+    EXPECT_EQ(Frame().GetFileListView()->GetCurrentPath(), hidden);
+    EXPECT_EQ(ListSelection(), QStringList{"c.bmp"});
+    EXPECT_EQ(CurrentPath(), hidden + "/c.bmp");
+    EXPECT_TRUE(Frame().GetImageView()->HasImage());
+    EXPECT_EQ(Frame().windowTitle(), hidden + " - Vistrel");
+
+    // Reread comes back to it.
+    ASSERT_TRUE(Router().Execute(cmd::kReread));
+    Settle();
+    EXPECT_EQ(Frame().GetFileListView()->GetCurrentPath(), hidden);
+    EXPECT_EQ(ListSelection(), QStringList{"c.bmp"});
 }
 
 TEST_F(MainFrameTest, StartWithPathSelectsFolderAndFile)
@@ -394,6 +426,72 @@ TEST_F(MainFrameTest, RereadAndRefreshFolderListTheFolderAgain)
     Settle();
     EXPECT_TRUE(listed("d.bmp"));
     EXPECT_EQ(TreeFolder(), m_dir.Path());
+}
+
+// Renaming the shown entry, or a folder it lies in, moves the current path along: the title
+// names the folder by its new name and Reread goes there, not to the old, missing path.
+TEST_F(MainFrameTest, TheTitleAndRereadFollowARenameOfTheShownEntryOrItsFolder)
+{
+    m_dir.WriteFile(QStringLiteral("pictures/c.bmp"), SmallBmp(qRgb(0, 200, 0)));
+    struct Case
+    {
+        const char* name;
+        QStringList start;
+        bool inTree;     // renamed in the folder tree, otherwise in the file list
+        QString renamed; // the entry renamed, relative to the folder
+        QString current; // the current path afterwards, relative to the folder
+        QString title;   // relative to the folder
+        QString listed;  // the folder listed after Reread, relative
+        QString selected;
+    };
+    const Case cases[] = {
+        {"the shown file's folder, in the tree",
+         {Path("pictures/c.bmp")},
+         true,
+         "pictures",
+         "renamed/c.bmp",
+         "renamed",
+         "renamed",
+         "c.bmp"},
+        {"the shown folder, in the list", {}, false, "pictures", "renamed", "", "", "renamed"},
+        {"the shown file, in the list",
+         {Path("b.bmp")},
+         false,
+         "b.bmp",
+         "renamed",
+         "",
+         "",
+         "renamed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(Start(c.start));
+        QTreeWidget* view = c.inTree ? static_cast<QTreeWidget*>(Frame().GetFolderTreeView())
+                                     : static_cast<QTreeWidget*>(Frame().GetFileListView());
+        QTreeWidgetItem* entry =
+            c.inTree ? Frame().GetFolderTreeView()->FindNode(Path(c.renamed))
+                     : Frame().GetFileListView()->findItems(c.renamed, Qt::MatchExactly).value(0);
+        ASSERT_NE(entry, nullptr);
+        ASSERT_TRUE(CurrentPath() == Path(c.renamed) ||
+                    CurrentPath().startsWith(Path(c.renamed) + "/"));
+        view->editItem(entry, 0);
+        auto* editor = view->findChild<QLineEdit*>();
+        ASSERT_NE(editor, nullptr);
+        editor->setText(QStringLiteral("renamed"));
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(editor, &enter);
+        Settle();
+        ASSERT_TRUE(QFileInfo::exists(Path("renamed")));
+
+        EXPECT_EQ(CurrentPath(), Path(c.current));
+        EXPECT_EQ(Frame().windowTitle(), QDir::cleanPath(Path(c.title)) + " - Vistrel");
+        ASSERT_TRUE(Router().Execute(cmd::kReread));
+        Settle();
+        EXPECT_EQ(Frame().GetFileListView()->GetCurrentPath(), QDir::cleanPath(Path(c.listed)));
+        EXPECT_EQ(ListSelection(), QStringList{c.selected});
+        m_app.reset();
+        ASSERT_TRUE(QDir(m_dir.Path()).rename("renamed", c.renamed));
+    }
 }
 
 // Reread reads everything again, but the keyboard stays where the user had it: a Delete after

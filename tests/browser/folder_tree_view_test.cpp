@@ -157,6 +157,13 @@ TEST_F(FolderTreeTest, RenameRules)
     EXPECT_TRUE(QFileInfo(temp / "a2/sub").isDir());
     EXPECT_EQ(list.GetCurrentPath(), temp / "a2");
 
+    // Also a folder inside the renamed one; the window's current path follows as well.
+    tree.SelectPath(temp / "a2/sub");
+    host.currentPath = temp / "a2/sub/x.png";
+    ASSERT_TRUE(EditLabel(tree, Node("a2"), "a3"));
+    EXPECT_EQ(list.GetCurrentPath(), temp / "a3/sub");
+    EXPECT_EQ(host.currentPath, temp / "a3/sub/x.png");
+
     // The drive cannot be renamed: no editor opens.
     EXPECT_FALSE(EditLabel(tree, tree.topLevelItem(0), "x"));
 }

@@ -4,7 +4,13 @@
 #include "support/gui_test.h"
 
 #include <gtest/gtest.h>
+#include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
 
 namespace {
 struct Target : CCmdTarget
@@ -119,4 +125,43 @@ TEST(MessageBox, ResponderAnswersWithDefaultsFilledIn)
     EXPECT_EQ(script.Shown()[0].caption, "Vistrel");
     EXPECT_EQ(script.Shown()[0].text, "Delete 'a.bmp' (3)?");
     EXPECT_EQ(script.Shown()[0].type, kMbYesNo | kMbIconQuestion);
+}
+
+// A real box with its own button texts, default button and check box: what the user sees, and
+// the ticked box in the result.
+TEST(MessageBox, NamedButtonsDefaultButtonAndCheckBox)
+{
+    const MessageResponder previous = SetMessageResponder({}); // real boxes
+    struct Seen
+    {
+        QStringList buttons;
+        QString defaultButton;
+        QString checkBox;
+    } seen;
+    QTimer::singleShot(0, [&seen] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(widget);
+            if (!box || !box->isVisible()) continue;
+            for (QAbstractButton* button : box->buttons())
+                seen.buttons.append(button->text());
+            seen.buttons.sort();
+            if (box->defaultButton()) seen.defaultButton = box->defaultButton()->text();
+            if (box->checkBox()) {
+                seen.checkBox = box->checkBox()->text();
+                box->checkBox()->setChecked(true);
+            }
+            box->defaultButton()->click();
+        }
+    });
+    MessageRequest request;
+    request.type = kMbYesNoCancel | kMbIconQuestion;
+    request.text = QStringLiteral("x.png exists.");
+    request.buttonTexts = {{kIdYes, "&Replace"}, {kIdNo, "&Skip"}};
+    request.defaultButton = kIdNo;
+    request.checkBoxText = QStringLiteral("For &all");
+    EXPECT_EQ(ShowMessageRequest(request), kIdNo | kIdChecked);
+    SetMessageResponder(previous);
+    EXPECT_EQ(seen.buttons, (QStringList{"&Replace", "&Skip", "Cancel"}));
+    EXPECT_EQ(seen.defaultButton, "&Skip");
+    EXPECT_EQ(seen.checkBox, "For &all");
 }
