@@ -457,15 +457,14 @@ void CFileListView::DeleteSelected()
     m_quietFocus = true;
     for (QTreeWidgetItem* row : rows) {
         Item* item = ItemOfRow(row);
-        if (item->Supports(kCapDelete)) {
-            item->Delete(); // a failure shows in the listing that follows
+        if (item->Supports(kCapDelete) && item->Delete()) {
             delete row;
             continue;
         }
+        // Each entry that stays is named, with the reason when the file system gave one.
         QString path;
         item->GetPath(path);
-        ShowMessage(this, kMbOk | kMbIconError, QStringLiteral("Error"), "Cannot delete:\n%s",
-                    path.toUtf8().constData());
+        ShowItemError(this, QStringLiteral("Cannot delete:\n") + path, *item);
     }
     m_quietFocus = false;
     ShowPath();
@@ -493,8 +492,7 @@ bool CFileListView::OnEndLabelEdit(QTreeWidgetItem* row, const QString& text)
     QString oldPath;
     item->GetPath(oldPath);
     if (!item->Rename(text)) {
-        ShowMessageText(this, kMbOk | kMbIconError, QStringLiteral("Error"),
-                        QStringLiteral("Cannot rename this file"));
+        ShowItemError(this, QStringLiteral("Cannot rename this file"), *item);
         return false;
     }
     fileRow->ForgetDisplayInfo();

@@ -357,8 +357,7 @@ bool CFolderTreeView::OnEndLabelEdit(QTreeWidgetItem* node, const QString& text)
     item->GetPath(oldPath);
     if (text == LastComponent(oldPath)) return false;
     if (!item->Rename(text)) {
-        ShowMessageText(this, kMbOk | kMbIconError, QStringLiteral("Error"),
-                        QStringLiteral("Cannot rename this folder"));
+        ShowItemError(this, QStringLiteral("Cannot rename this folder"), *item);
         return false;
     }
     QString newPath;
@@ -384,8 +383,7 @@ void CFolderTreeView::DeleteNode(QTreeWidgetItem* node)
                         QStringLiteral("Delete folder?")) != kIdYes)
         return;
     if (!item->Delete()) {
-        ShowMessage(this, kMbOk | kMbIconError, QStringLiteral("Error"),
-                    "Cannot delete folder \"%s\".", shown.constData());
+        ShowItemError(this, QStringLiteral("Cannot delete folder \"%1\".").arg(path), *item);
         return;
     }
     DestroyNode(this, node);

@@ -129,10 +129,12 @@ TEST_F(FolderTreeTest, RenameRules)
         const char* label;   // the node's text afterwards
     };
     const Case cases[] = {
-        {"a", "a", nullptr, "a"},                     // unchanged: the disk is not touched
-        {"a", "", nullptr, "a"},                      // empty: rejected
-        {"a", "B", "Cannot rename this folder", "a"}, // the name is taken
-        {"B", "b", nullptr, "b"},                     // case differs: a real rename here
+        {"a", "a", nullptr, "a"}, // unchanged: the disk is not touched
+        {"a", "", nullptr, "a"},  // empty: rejected
+        {"a", "B", "Cannot rename this folder\nFile exists", "a"},
+        {"a", "..", "Cannot rename this folder\nInvalid name", "a"},
+        {"a", "x/y", "Cannot rename this folder\nInvalid name", "a"},
+        {"B", "b", nullptr, "b"}, // case differs: a real rename here
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -174,7 +176,8 @@ TEST_F(FolderTreeTest, DeleteRules)
         {nullptr, {kIdOk}, {"Error: You cannot delete \"/\"."}, true},
         {"a",
          {kIdYes, kIdOk},
-         {"Query: Delete folder?", "Error: Cannot delete folder \"" + temp / "a" + "\"."},
+         {"Query: Delete folder?",
+          "Error: Cannot delete folder \"" + temp / "a" + "\".\nDirectory not empty"},
          true},
         {"B", {kIdNo}, {"Query: Delete folder?"}, true},
         {"B", {kIdYes}, {"Query: Delete folder?"}, false},
