@@ -609,6 +609,18 @@ void CFileListView::wheelEvent(QWheelEvent* event)
         QTreeWidget::wheelEvent(event);
 }
 
+void CFileListView::mousePressEvent(QMouseEvent* event)
+{
+    // A right click beside the rows is a click on the folder itself: the selection goes, so
+    // the menu acts on the current folder and not on rows selected before.
+    if (event->button() == Qt::RightButton && !itemAt(event->position().toPoint())) {
+        ClearSelection();
+        event->accept();
+        return;
+    }
+    QTreeWidget::mousePressEvent(event);
+}
+
 void CFileListView::mouseDoubleClickEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton) {

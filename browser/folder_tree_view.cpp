@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QWheelEvent>
 
@@ -461,6 +462,17 @@ void CFolderTreeView::wheelEvent(QWheelEvent* event)
 {
     if (!OnBrowserViewWheel(this, m_host, m_wheel, event))
         QTreeWidget::wheelEvent(event);
+}
+
+void CFolderTreeView::mousePressEvent(QMouseEvent* event)
+{
+    // The right button opens the menu of the node under the pointer (on the press, as the
+    // menu comes); the selection, and the folder the file list shows, stay where they are.
+    if (event->button() == Qt::RightButton) {
+        event->accept();
+        return;
+    }
+    QTreeWidget::mousePressEvent(event);
 }
 
 void CFolderTreeView::contextMenuEvent(QContextMenuEvent* event)

@@ -142,6 +142,33 @@ TEST_F(FileListTest, SortRules)
     EXPECT_EQ(Rows(), (QStringList{"a", "B", "c.bmp", "e.txt", "D.tga"}));
 }
 
+TEST_F(FileListTest, ARightClickBesideTheRowsLeavesNoRowSelected)
+{
+    for (const char* name : {"a.txt", "b.txt"})
+        temp.WriteFile(name, "x");
+    list.ShowFolder(Folder(), false);
+    list.resize(400, 300);
+    list.show();
+    auto press = [&](QPoint at, Qt::MouseButton button) {
+        QMouseEvent event(QEvent::MouseButtonPress, at, list.viewport()->mapToGlobal(at), button,
+                          button, Qt::NoModifier);
+        QApplication::sendEvent(list.viewport(), &event);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, list.viewport()->mapToGlobal(at),
+                            button, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(list.viewport(), &release);
+    };
+    const QPoint onB = list.visualItemRect(Row("b.txt")).center();
+    press(onB, Qt::RightButton); // a row under the pointer is selected for its menu
+    QStringList selected;
+    list.GetSelectedNames(selected);
+    EXPECT_EQ(selected, QStringList{"b.txt"});
+
+    press(QPoint(onB.x(), list.viewport()->height() - 5), Qt::RightButton);
+    list.GetSelectedNames(selected);
+    EXPECT_EQ(selected, QStringList{});
+    list.hide();
+}
+
 TEST_F(FileListTest, CellsShowSizesAndFoldersLeaveSizeEmpty)
 {
     temp.MakeDir("folder");

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QMouseEvent>
+#include <QVBoxLayout>
 
 namespace {
 class FolderTreeTest : public testing::Test
@@ -198,6 +201,74 @@ TEST_F(FolderTreeTest, DeleteRules)
         const QString path = c.node ? temp / c.node : QStringLiteral("/");
         EXPECT_EQ(QFileInfo::exists(path), c.remains);
         EXPECT_EQ(tree.FindNode(path) != nullptr, c.remains);
+    }
+}
+
+TEST_F(FolderTreeTest, TheRightButtonLeavesTheSelectionWhereItIs)
+{
+    tree.resize(300, 400);
+    tree.show();
+    ASSERT_EQ(CurrentPath(), temp.Path());
+    const QPoint at = tree.visualItemRect(Node("B")).center();
+    QMouseEvent press(QEvent::MouseButtonPress, at, tree.viewport()->mapToGlobal(at),
+                      Qt::RightButton, Qt::RightButton, Qt::NoModifier);
+    QApplication::sendEvent(tree.viewport(), &press);
+    EXPECT_EQ(CurrentPath(), temp.Path());
+    EXPECT_EQ(list.GetCurrentPath(), temp.Path());
+    tree.hide();
+}
+
+TEST_F(FolderTreeTest, TheFocusReturnsToTheTreeAfterAFailedRename)
+{
+    // The window as a person has it: the file list first among the panes, a real message box.
+    FakeBrowserHost windowHost;
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* windowList = new CFileListView(&windowHost);
+    auto* windowTree = new CFolderTreeView(&windowHost);
+    layout->addWidget(windowList);
+    layout->addWidget(windowTree);
+    windowList->OnInitialUpdate();
+    windowTree->OnInitialUpdate();
+    window.resize(400, 600);
+    window.show();
+    window.activateWindow();
+    auto settle = [](int ms) {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < ms)
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+    };
+    settle(50);
+    windowTree->setFocus();
+    settle(20);
+    ASSERT_TRUE(windowTree->hasFocus());
+
+    const struct
+    {
+        const char* text;
+        int messages;
+    } cases[] = {{"B", 1}, {"a2", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        QTreeWidgetItem* node = windowTree->FindNode(temp / "a");
+        ASSERT_NE(node, nullptr);
+        windowTree->setCurrentItem(node);
+        PressKey(*windowTree, Qt::Key_F2);
+        auto* editor = windowTree->findChild<QLineEdit*>();
+        ASSERT_NE(editor, nullptr);
+        settle(20);
+        ASSERT_TRUE(editor->hasFocus());
+        editor->setText(c.text);
+        KeyboardAnswers answers(30, Qt::Key_Return);
+        PressKey(*editor, Qt::Key_Return);
+        settle(100);
+        EXPECT_EQ(answers.Answered().size(), c.messages);
+        // The window gives the keyboard to the tree when it is active again.
+        window.activateWindow();
+        settle(50);
+        EXPECT_EQ(QApplication::focusWidget(), windowTree);
+        if (c.messages == 0) ASSERT_TRUE(windowTree->FindNode(temp / "a2"));
     }
 }
 
