@@ -4,6 +4,7 @@
 #include "browser/browser_view_events.h"
 #include "browser/folder_tree_view.h"
 #include "browser/label_edit_delegate.h"
+#include "browser/name_order.h"
 #include "controls/cursors.h"
 #include "controls/message_box.h"
 #include "controls/qt_shell_services.h"
@@ -115,14 +116,14 @@ public:
         int order = 0;
         switch (column) {
         case CFileListView::kColumnName:
-            order = a.m_name.compare(b.m_name, Qt::CaseInsensitive);
+            order = CompareNames(a.m_name, b.m_name);
             break;
         case CFileListView::kColumnType:
             order = a.TypeText().compare(b.TypeText(), Qt::CaseInsensitive);
             break;
         case CFileListView::kColumnSize:
             // Folders have no size: they keep their order by name.
-            order = a.IsFolder() ? a.m_name.compare(b.m_name, Qt::CaseInsensitive)
+            order = a.IsFolder() ? CompareNames(a.m_name, b.m_name)
                                  : (a.m_size < b.m_size   ? -1
                                     : a.m_size > b.m_size ? 1
                                                           : 0);

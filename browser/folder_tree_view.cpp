@@ -4,6 +4,7 @@
 #include "browser/browser_view_events.h"
 #include "browser/file_list_view.h"
 #include "browser/label_edit_delegate.h"
+#include "browser/name_order.h"
 #include "controls/cursors.h"
 #include "controls/message_box.h"
 #include "controls/qt_shell_services.h"
@@ -182,11 +183,10 @@ void CFolderTreeView::Fill(Item* folder, QTreeWidgetItem* parent)
     } while (folder->FindNext(*context));
     folder->FindClose(context);
 
-    // Siblings are kept sorted by their text, ignoring case.
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const FolderEntry& a, const FolderEntry& b) {
-                         return a.name.compare(b.name, Qt::CaseInsensitive) < 0;
-                     });
+    // Siblings are kept sorted by their text, as the file list sorts names.
+    std::sort(entries.begin(), entries.end(), [](const FolderEntry& a, const FolderEntry& b) {
+        return CompareNames(a.name, b.name) < 0;
+    });
     QList<QTreeWidgetItem*> nodes;
     nodes.reserve(qsizetype(entries.size()));
     QTreeWidgetItem* pending = nullptr;
@@ -230,8 +230,7 @@ QTreeWidgetItem* CFolderTreeView::AddMissingChild(QTreeWidgetItem* parent, QStri
         return nullptr;
     const QString text = name.toString();
     int at = 0;
-    while (at < parent->childCount() &&
-           parent->child(at)->text(0).compare(text, Qt::CaseInsensitive) <= 0)
+    while (at < parent->childCount() && CompareNames(parent->child(at)->text(0), text) < 0)
         ++at;
     QTreeWidgetItem* node = MakeNode(item, text);
     parent->insertChild(at, node);

@@ -142,6 +142,20 @@ TEST_F(FileListTest, SortRules)
     EXPECT_EQ(Rows(), (QStringList{"a", "B", "c.bmp", "e.txt", "D.tga"}));
 }
 
+TEST_F(FileListTest, NamesSortWithTheirNumbersByValue)
+{
+    for (const char* name : {"v10", "V9"})
+        temp.MakeDir(name);
+    for (const char* name : {"note_1", "note_10", "note_100", "note_2", "Note_3"})
+        temp.WriteFile(name, "x");
+    list.ShowFolder(Folder(), false);
+    EXPECT_EQ(Rows(),
+              (QStringList{"V9", "v10", "note_1", "note_2", "Note_3", "note_10", "note_100"}));
+    list.SortByColumn(CFileListView::kColumnName);
+    EXPECT_EQ(Rows(),
+              (QStringList{"v10", "V9", "note_100", "note_10", "Note_3", "note_2", "note_1"}));
+}
+
 TEST_F(FileListTest, ARightClickBesideTheRowsLeavesNoRowSelected)
 {
     for (const char* name : {"a.txt", "b.txt"})

@@ -100,6 +100,18 @@ TEST_F(FolderTreeTest, FillsLazilyWithAPlaceholderPerFolderWithSubfolders)
     EXPECT_EQ(ChildTexts(Node("a")), (QStringList{"new", "sub"}));
 }
 
+TEST_F(FolderTreeTest, FoldersSortWithTheirNumbersByValue)
+{
+    for (const char* name : {"v/set10", "v/Set9", "v/set100"})
+        temp.MakeDir(name);
+    tree.SelectPath(temp / "v");
+    EXPECT_EQ(ChildTexts(Node("v")), (QStringList{"Set9", "set10", "set100"}));
+    // One made later is added in its place.
+    temp.MakeDir("v/set11");
+    tree.SelectPath(temp / "v/set11");
+    EXPECT_EQ(ChildTexts(Node("v")), (QStringList{"Set9", "set10", "set11", "set100"}));
+}
+
 TEST_F(FolderTreeTest, SelectPathWalksTheTreeAndReachesNewFolders)
 {
     tree.SelectPath(temp / "a/sub");
