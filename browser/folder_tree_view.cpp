@@ -349,6 +349,13 @@ bool CFolderTreeView::edit(const QModelIndex& index, EditTrigger trigger, QEvent
     return QTreeWidget::edit(index, trigger, event);
 }
 
+void CFolderTreeView::EditLabel(QTreeWidgetItem* node)
+{
+    // The drive cannot get a new name: no editor opens (and Qt has no failure to report).
+    Item* item = ItemOfNode(node);
+    if (item && item->Supports(kCapRename)) editItem(node, 0);
+}
+
 bool CFolderTreeView::OnEndLabelEdit(QTreeWidgetItem* node, const QString& text)
 {
     Item* item = ItemOfNode(node);
@@ -402,7 +409,7 @@ bool CFolderTreeView::CanDeleteShellItems(const QStringList& paths)
 
 void CFolderTreeView::RenameShellItem(const QString& path)
 {
-    if (QTreeWidgetItem* node = FindNode(path)) editItem(node, 0);
+    EditLabel(FindNode(path));
 }
 
 void CFolderTreeView::DeleteShellItems(const QStringList& paths)
@@ -444,7 +451,7 @@ void CFolderTreeView::keyPressEvent(QKeyEvent* event)
         DeleteNode(currentItem());
         return;
     case Qt::Key_F2:
-        if (QTreeWidgetItem* node = currentItem()) editItem(node, 0);
+        EditLabel(currentItem());
         return;
     default:
         QTreeWidget::keyPressEvent(event);

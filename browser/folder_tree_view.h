@@ -70,6 +70,8 @@ private:
     void OnCurrentItemChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous);
     // The Delete key's rule for one node: question, deletion, messages.
     void DeleteNode(QTreeWidgetItem* node);
+    // F2 and the menu's Rename: the in-place editor, for a folder that may get a new name.
+    void EditLabel(QTreeWidgetItem* node);
     bool OnEndLabelEdit(QTreeWidgetItem* node, const QString& text);
     QTreeWidgetItem* ChildWithText(QTreeWidgetItem* parent, QStringView text) const;
 

@@ -1,5 +1,6 @@
 #include "browser/fake_browser_host.h"
 #include "support/gui_test.h"
+#include "support/messages.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -174,8 +175,12 @@ TEST_F(FolderTreeTest, RenameRules)
     EXPECT_TRUE(QFileInfo(temp / "a2/sub").isDir());
     EXPECT_EQ(list.GetCurrentPath(), temp / "a2");
 
-    // The drive cannot be renamed: no editor opens.
-    EXPECT_FALSE(EditLabel(tree, tree.topLevelItem(0), "x"));
+    // The drive cannot be renamed: F2 opens no editor, and nothing complains.
+    MessageCapture capture;
+    tree.setCurrentItem(tree.topLevelItem(0));
+    PressKey(tree, Qt::Key_F2);
+    EXPECT_EQ(tree.findChild<QLineEdit*>(), nullptr);
+    EXPECT_EQ(capture.Lines(), QStringList{});
 }
 
 TEST_F(FolderTreeTest, DeleteRules)
