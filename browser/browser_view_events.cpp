@@ -2,7 +2,9 @@
 
 #include "browser/browser_host.h"
 #include "browser/wheel_accumulator.h"
+#include "controls/message_box.h"
 #include "controls/view.h"
+#include "framework/item.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -32,4 +34,11 @@ bool OnBrowserViewWheel(QAbstractScrollArea* widget, BrowserHost* host, WheelAcc
         bar->setValue(bar->value() - notches * QApplication::wheelScrollLines() * bar->singleStep());
     }
     return true;
+}
+
+void ShowItemError(QWidget* owner, const QString& text, const Item& item)
+{
+    const QString reason = DescribeItemError(item.GetLastError());
+    ShowMessageText(owner, kMbOk | kMbIconError, QStringLiteral("Error"),
+                    reason.isEmpty() ? text : text + u'\n' + reason);
 }

@@ -3,8 +3,11 @@
 
 class BrowserHost;
 class CView;
+class Item;
 class QAbstractScrollArea;
+class QString;
 class QWheelEvent;
+class QWidget;
 class WheelAccumulator;
 
 // On gaining the focus: the view becomes the active view, and the main splitter repaints so its
@@ -16,3 +19,7 @@ void OnBrowserViewFocused(CView* view, QAbstractScrollArea* widget, BrowserHost*
 // the caller leaves to its base class.
 bool OnBrowserViewWheel(QAbstractScrollArea* widget, BrowserHost* host, WheelAccumulator& wheel,
                         QWheelEvent* event);
+
+// A failed rename or deletion of item: the error box with text and, on a line of its own, the
+// reason the file system gave (when it gave one).
+void ShowItemError(QWidget* owner, const QString& text, const Item& item);

@@ -4,6 +4,7 @@
 #include "browser/browser_view_events.h"
 #include "browser/folder_tree_view.h"
 #include "browser/label_edit_delegate.h"
+#include "browser/name_order.h"
 #include "controls/cursors.h"
 #include "controls/message_box.h"
 #include "controls/qt_shell_services.h"
@@ -125,14 +126,14 @@ public:
         int order = 0;
         switch (column) {
         case CFileListView::kColumnName:
-            order = a.m_name.compare(b.m_name, Qt::CaseInsensitive);
+            order = CompareNames(a.m_name, b.m_name);
             break;
         case CFileListView::kColumnType:
             order = a.TypeText().compare(b.TypeText(), Qt::CaseInsensitive);
             break;
         case CFileListView::kColumnSize:
             // Folders have no size: they keep their order by name.
-            order = a.IsFolder() ? a.m_name.compare(b.m_name, Qt::CaseInsensitive)
+            order = a.IsFolder() ? CompareNames(a.m_name, b.m_name)
                                  : (a.m_size < b.m_size   ? -1
                                     : a.m_size > b.m_size ? 1
                                                           : 0);
@@ -478,15 +479,14 @@ void CFileListView::DeleteSelected()
     m_quietFocus = true;
     for (QTreeWidgetItem* row : rows) {
         Item* item = ItemOfRow(row);
-        if (item->Supports(kCapDelete)) {
-            item->Delete(); // a failure shows in the listing that follows
+        if (item->Supports(kCapDelete) && item->Delete()) {
             delete row;
             continue;
         }
+        // Each entry that stays is named, with the reason when the file system gave one.
         QString path;
         item->GetPath(path);
-        ShowMessage(this, kMbOk | kMbIconError, QStringLiteral("Error"), "Cannot delete:\n%s",
-                    path.toUtf8().constData());
+        ShowItemError(this, QStringLiteral("Cannot delete:\n") + path, *item);
     }
     m_quietFocus = false;
     ShowPath();
@@ -514,8 +514,7 @@ bool CFileListView::OnEndLabelEdit(QTreeWidgetItem* row, const QString& text)
     QString oldPath;
     item->GetPath(oldPath);
     if (!item->Rename(text)) {
-        ShowMessageText(this, kMbOk | kMbIconError, QStringLiteral("Error"),
-                        QStringLiteral("Cannot rename this file"));
+        ShowItemError(this, QStringLiteral("Cannot rename this file"), *item);
         return false;
     }
     fileRow->ForgetDisplayInfo();
@@ -633,6 +632,18 @@ void CFileListView::wheelEvent(QWheelEvent* event)
 {
     if (!OnBrowserViewWheel(this, m_host, m_wheel, event))
         QTreeWidget::wheelEvent(event);
+}
+
+void CFileListView::mousePressEvent(QMouseEvent* event)
+{
+    // A right click beside the rows is a click on the folder itself: the selection goes, so
+    // the menu acts on the current folder and not on rows selected before.
+    if (event->button() == Qt::RightButton && !itemAt(event->position().toPoint())) {
+        ClearSelection();
+        event->accept();
+        return;
+    }
+    QTreeWidget::mousePressEvent(event);
 }
 
 void CFileListView::mouseDoubleClickEvent(QMouseEvent* event)

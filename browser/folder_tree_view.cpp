@@ -4,6 +4,7 @@
 #include "browser/browser_view_events.h"
 #include "browser/file_list_view.h"
 #include "browser/label_edit_delegate.h"
+#include "browser/name_order.h"
 #include "controls/cursors.h"
 #include "controls/message_box.h"
 #include "controls/qt_shell_services.h"
@@ -18,6 +19,7 @@
 #include <QDir>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QWheelEvent>
 
@@ -181,11 +183,10 @@ void CFolderTreeView::Fill(Item* folder, QTreeWidgetItem* parent)
     } while (folder->FindNext(*context));
     folder->FindClose(context);
 
-    // Siblings are kept sorted by their text, ignoring case.
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const FolderEntry& a, const FolderEntry& b) {
-                         return a.name.compare(b.name, Qt::CaseInsensitive) < 0;
-                     });
+    // Siblings are kept sorted by their text, as the file list sorts names.
+    std::sort(entries.begin(), entries.end(), [](const FolderEntry& a, const FolderEntry& b) {
+        return CompareNames(a.name, b.name) < 0;
+    });
     QList<QTreeWidgetItem*> nodes;
     nodes.reserve(qsizetype(entries.size()));
     QTreeWidgetItem* pending = nullptr;
@@ -229,8 +230,7 @@ QTreeWidgetItem* CFolderTreeView::AddMissingChild(QTreeWidgetItem* parent, QStri
         return nullptr;
     const QString text = name.toString();
     int at = 0;
-    while (at < parent->childCount() &&
-           parent->child(at)->text(0).compare(text, Qt::CaseInsensitive) <= 0)
+    while (at < parent->childCount() && CompareNames(parent->child(at)->text(0), text) < 0)
         ++at;
     QTreeWidgetItem* node = MakeNode(item, text);
     parent->insertChild(at, node);
@@ -353,6 +353,13 @@ bool CFolderTreeView::edit(const QModelIndex& index, EditTrigger trigger, QEvent
     return QTreeWidget::edit(index, trigger, event);
 }
 
+void CFolderTreeView::EditLabel(QTreeWidgetItem* node)
+{
+    // The drive cannot get a new name: no editor opens (and Qt has no failure to report).
+    Item* item = ItemOfNode(node);
+    if (item && item->Supports(kCapRename)) editItem(node, 0);
+}
+
 bool CFolderTreeView::OnEndLabelEdit(QTreeWidgetItem* node, const QString& text)
 {
     Item* item = ItemOfNode(node);
@@ -361,8 +368,7 @@ bool CFolderTreeView::OnEndLabelEdit(QTreeWidgetItem* node, const QString& text)
     item->GetPath(oldPath);
     if (text == LastComponent(oldPath)) return false;
     if (!item->Rename(text)) {
-        ShowMessageText(this, kMbOk | kMbIconError, QStringLiteral("Error"),
-                        QStringLiteral("Cannot rename this folder"));
+        ShowItemError(this, QStringLiteral("Cannot rename this folder"), *item);
         return false;
     }
     QString newPath;
@@ -388,8 +394,7 @@ void CFolderTreeView::DeleteNode(QTreeWidgetItem* node)
                         QStringLiteral("Delete folder?")) != kIdYes)
         return;
     if (!item->Delete()) {
-        ShowMessage(this, kMbOk | kMbIconError, QStringLiteral("Error"),
-                    "Cannot delete folder \"%s\".", shown.constData());
+        ShowItemError(this, QStringLiteral("Cannot delete folder \"%1\".").arg(path), *item);
         return;
     }
     DestroyNode(this, node);
@@ -408,7 +413,7 @@ bool CFolderTreeView::CanDeleteShellItems(const QStringList& paths)
 
 void CFolderTreeView::RenameShellItem(const QString& path)
 {
-    if (QTreeWidgetItem* node = FindNode(path)) editItem(node, 0);
+    EditLabel(FindNode(path));
 }
 
 void CFolderTreeView::DeleteShellItems(const QStringList& paths)
@@ -450,7 +455,7 @@ void CFolderTreeView::keyPressEvent(QKeyEvent* event)
         DeleteNode(currentItem());
         return;
     case Qt::Key_F2:
-        if (QTreeWidgetItem* node = currentItem()) editItem(node, 0);
+        EditLabel(currentItem());
         return;
     default:
         QTreeWidget::keyPressEvent(event);
@@ -467,6 +472,17 @@ void CFolderTreeView::wheelEvent(QWheelEvent* event)
 {
     if (!OnBrowserViewWheel(this, m_host, m_wheel, event))
         QTreeWidget::wheelEvent(event);
+}
+
+void CFolderTreeView::mousePressEvent(QMouseEvent* event)
+{
+    // The right button opens the menu of the node under the pointer (on the press, as the
+    // menu comes); the selection, and the folder the file list shows, stay where they are.
+    if (event->button() == Qt::RightButton) {
+        event->accept();
+        return;
+    }
+    QTreeWidget::mousePressEvent(event);
 }
 
 void CFolderTreeView::contextMenuEvent(QContextMenuEvent* event)

@@ -53,6 +53,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
 
@@ -69,6 +70,8 @@ private:
     void OnCurrentItemChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous);
     // The Delete key's rule for one node: question, deletion, messages.
     void DeleteNode(QTreeWidgetItem* node);
+    // F2 and the menu's Rename: the in-place editor, for a folder that may get a new name.
+    void EditLabel(QTreeWidgetItem* node);
     bool OnEndLabelEdit(QTreeWidgetItem* node, const QString& text);
     QTreeWidgetItem* ChildWithText(QTreeWidgetItem* parent, QStringView text) const;
 

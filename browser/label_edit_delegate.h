@@ -14,6 +14,7 @@ public:
     // Called with the edited index and the new text; true accepts the text as the new label.
     using EndEdit = std::function<bool(const QModelIndex& index, const QString& text)>;
 
+    // parent: the view, which takes the keyboard focus back when endEdit's message box took it.
     LabelEditDelegate(EndEdit endEdit, QObject* parent);
 
     void setModelData(QWidget* editor, QAbstractItemModel* model,

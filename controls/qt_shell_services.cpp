@@ -31,6 +31,9 @@ IconHandle QtShellServices::GetIcon(const QString& path, u32 attributes, IconVar
         icon = m_provider.icon(QFileIconProvider::Folder);
     else
         icon = m_provider.icon(QFileInfo(path));
+    // A link that leads nowhere, or round in a loop, has no type to take a picture from; it
+    // gets the plain file's, so that its name lines up with the others in the list.
+    if (icon.isNull() && !folder) icon = m_provider.icon(QFileIconProvider::File);
     if (folder && variant.open) icon = QIcon::fromTheme(QStringLiteral("folder-open"), icon);
     if (icon.isNull()) return 0;
     const IconHandle handle = m_nextHandle++;

@@ -9,6 +9,15 @@
 
 #include <QVarLengthArray>
 
+QString DescribeItemError(int error)
+{
+    if (error == 0)
+        return QString();
+    if (error == kErrorInvalidName)
+        return QStringLiteral("Invalid name");
+    return qt_error_string(error);
+}
+
 Item::Item(ProviderManager* manager) : m_manager(manager) {}
 
 Item::~Item()

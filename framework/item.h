@@ -31,6 +31,11 @@ enum : u32 {
     kCapAuxStream = 2,
 };
 
+// Item::GetLastError for a name no entry can take ("", ".", "..", or one holding "/").
+constexpr int kErrorInvalidName = -1;
+// A GetLastError value in words ("File exists", "Invalid name"); empty for 0.
+QString DescribeItemError(int error);
+
 class Item : public RefObject
 {
 public:
@@ -62,6 +67,9 @@ public:
     virtual bool Rename(QStringView newName) = 0;
     // Deletes on disk; on success the item gives up one reference (its parent's).
     virtual bool Delete() = 0;
+    // Why the last Rename or Delete failed, so that a message can say more than that it did: a
+    // system error number (errno) or kErrorInvalidName; 0 when the file system does not say.
+    virtual int GetLastError() const { return 0; }
     // The item's bytes, untracked (the caller releases it).
     virtual Stream* CreateStream(u32 mode) = 0;
     virtual Stream* CreateAuxStream(u32 argument);

@@ -343,19 +343,28 @@ bool PosixItem::FindNext(FindContext& base)
     return false;
 }
 
+bool PosixItem::Fail(int error)
+{
+    m_lastError = error;
+    return false;
+}
+
 bool PosixItem::Rename(QStringView newName)
 {
-    if (m_isDrive || !IsValidNewName(newName))
-        return false;
+    if (m_isDrive)
+        return Fail(EPERM);
+    if (!IsValidNewName(newName))
+        return Fail(kErrorInvalidName);
     const QByteArray oldPath = NativePath();
     if (oldPath.isEmpty())
-        return false;
+        return Fail(ENOENT);
     const QByteArray newNative = EncodeNativeName(newName);
     QByteArray newPath = oldPath.left(oldPath.lastIndexOf('/') + 1) + newNative;
     // Never replaces an existing entry; a file system without the flag fails the rename.
     if (::renameat2(AT_FDCWD, oldPath.constData(), AT_FDCWD, newPath.constData(),
                     RENAME_NOREPLACE) != 0)
-        return false;
+        return Fail(errno);
+    m_lastError = 0;
     m_name = newName.toString();
     m_native = newNative;
     m_displayName.clear();
@@ -366,15 +375,18 @@ bool PosixItem::Rename(QStringView newName)
 bool PosixItem::Delete()
 {
     if (m_isDrive)
-        return false;
+        return Fail(EPERM);
     const QByteArray path = NativePath();
+    if (path.isEmpty())
+        return Fail(ENOENT);
     struct stat st;
-    if (path.isEmpty() || ::lstat(path.constData(), &st) != 0)
-        return false;
+    if (::lstat(path.constData(), &st) != 0)
+        return Fail(errno);
     // A link is removed itself, whatever it points to.
     const int result = S_ISDIR(st.st_mode) ? ::rmdir(path.constData()) : ::unlink(path.constData());
     if (result != 0)
-        return false;
+        return Fail(errno);
+    m_lastError = 0;
     Release();
     return true;
 }

@@ -29,6 +29,7 @@ public:
     bool FindNext(FindContext& context) override;
     bool Rename(QStringView newName) override;
     bool Delete() override;
+    int GetLastError() const override { return m_lastError; }
     Stream* CreateStream(u32 mode) override;
 
     bool IsDrive() const { return m_isDrive; }
@@ -37,6 +38,8 @@ public:
 
 private:
     bool StatPath(struct statx& out) const;
+    // Records why Rename or Delete failed; false, for their return.
+    bool Fail(int error);
 
     QString m_name;
     QByteArray m_native;
@@ -44,6 +47,7 @@ private:
     IconHandle m_icons[8] = {};
     QString m_typeName;
     QString m_displayName;
+    int m_lastError = 0;
 };
 
 // Attribute bits for a listed or stat'ed entry.

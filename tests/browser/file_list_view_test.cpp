@@ -14,6 +14,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 // A 1 x 1 24-bit BMP that the built-in reader accepts.
@@ -139,6 +140,47 @@ TEST_F(FileListTest, SortRules)
     list.SortByColumn(3);
     list.ShowFolder(Folder(), true);
     EXPECT_EQ(Rows(), (QStringList{"a", "B", "c.bmp", "e.txt", "D.tga"}));
+}
+
+TEST_F(FileListTest, NamesSortWithTheirNumbersByValue)
+{
+    for (const char* name : {"v10", "V9"})
+        temp.MakeDir(name);
+    for (const char* name : {"note_1", "note_10", "note_100", "note_2", "Note_3"})
+        temp.WriteFile(name, "x");
+    list.ShowFolder(Folder(), false);
+    EXPECT_EQ(Rows(),
+              (QStringList{"V9", "v10", "note_1", "note_2", "Note_3", "note_10", "note_100"}));
+    list.SortByColumn(CFileListView::kColumnName);
+    EXPECT_EQ(Rows(),
+              (QStringList{"v10", "V9", "note_100", "note_10", "Note_3", "note_2", "note_1"}));
+}
+
+TEST_F(FileListTest, ARightClickBesideTheRowsLeavesNoRowSelected)
+{
+    for (const char* name : {"a.txt", "b.txt"})
+        temp.WriteFile(name, "x");
+    list.ShowFolder(Folder(), false);
+    list.resize(400, 300);
+    list.show();
+    auto press = [&](QPoint at, Qt::MouseButton button) {
+        QMouseEvent event(QEvent::MouseButtonPress, at, list.viewport()->mapToGlobal(at), button,
+                          button, Qt::NoModifier);
+        QApplication::sendEvent(list.viewport(), &event);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, list.viewport()->mapToGlobal(at),
+                            button, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(list.viewport(), &release);
+    };
+    const QPoint onB = list.visualItemRect(Row("b.txt")).center();
+    press(onB, Qt::RightButton); // a row under the pointer is selected for its menu
+    QStringList selected;
+    list.GetSelectedNames(selected);
+    EXPECT_EQ(selected, QStringList{"b.txt"});
+
+    press(QPoint(onB.x(), list.viewport()->height() - 5), Qt::RightButton);
+    list.GetSelectedNames(selected);
+    EXPECT_EQ(selected, QStringList{});
+    list.hide();
 }
 
 TEST_F(FileListTest, CellsShowSizesAndFoldersLeaveSizeEmpty)
@@ -295,25 +337,75 @@ TEST_F(FileListTest, DeleteSeveralFiles)
     EXPECT_EQ(selected, QStringList{"f5"});
 }
 
-TEST_F(FileListTest, RenameOntoAnExistingNameFailsAndKeepsTheLabel)
+TEST_F(FileListTest, FailedRenamesSayWhyAndKeepTheLabel)
 {
     temp.WriteFile("x.txt", "x");
     temp.WriteFile("y.txt", "y");
     list.ShowFolder(Folder(), false);
+    const struct
     {
+        const char* text;
+        const char* reason; // null: a cancelled edit, no message
+    } cases[] = {
+        {"y.txt", "File exists"}, {"..", "Invalid name"}, {".", "Invalid name"},
+        {"a/b", "Invalid name"},  {"", nullptr},          {"x.txt", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
         MessageScript script;
-        script.Answer(kIdOk);
-        ASSERT_TRUE(EditLabel(list, Row("x.txt"), "y.txt"));
-        ASSERT_EQ(script.Shown().size(), 1);
-        EXPECT_EQ(script.Shown()[0].caption, "Error");
-        EXPECT_EQ(script.Shown()[0].text, "Cannot rename this file");
+        if (c.reason) script.Answer(kIdOk);
+        ASSERT_TRUE(EditLabel(list, Row("x.txt"), c.text));
+        ASSERT_EQ(script.Shown().size(), c.reason ? 1 : 0);
+        if (c.reason) {
+            EXPECT_EQ(script.Shown()[0].caption, "Error");
+            EXPECT_EQ(script.Shown()[0].text,
+                      QStringLiteral("Cannot rename this file\n") + c.reason);
+        }
+        EXPECT_EQ(Rows(), (QStringList{"x.txt", "y.txt"}));
     }
-    EXPECT_EQ(Rows(), (QStringList{"x.txt", "y.txt"}));
     EXPECT_EQ(ReadWholeFile(temp / "y.txt"), "y");
 
     ASSERT_TRUE(EditLabel(list, Row("x.txt"), "z.txt"));
     EXPECT_EQ(Rows(), (QStringList{"z.txt", "y.txt"}));
     EXPECT_EQ(ReadWholeFile(temp / "z.txt"), "x");
+}
+
+TEST_F(FileListTest, FailedDeletesAreReportedOneByOne)
+{
+    temp.WriteFile("full/inside", "i");
+    temp.WriteFile("full2/inside", "i");
+    temp.MakeDir("empty");
+    temp.WriteFile("file", "f");
+    list.ShowFolder(Folder(), false);
+    for (const char* name : {"full", "full2", "empty", "file"})
+        list.SelectByName(name, true);
+    MessageScript script;
+    script.Answer(kIdYes).Answer(kIdOk).Answer(kIdOk);
+    PressKey(list, Qt::Key_Delete);
+    QStringList shown;
+    for (const MessageRequest& request : script.Shown())
+        shown.append(request.caption + ": " + request.text);
+    EXPECT_EQ(shown,
+              (QStringList{"Query: Delete all selected file(s)?",
+                           "Error: Cannot delete:\n" + temp / "full" + "\nDirectory not empty",
+                           "Error: Cannot delete:\n" + temp / "full2" + "\nDirectory not empty"}));
+    EXPECT_EQ(Rows(), (QStringList{"full", "full2"}));
+}
+
+TEST_F(FileListTest, AFileInAReadOnlyFolderCannotBeDeleted)
+{
+    if (::geteuid() == 0) GTEST_SKIP() << "folder modes do not hold root back";
+    temp.WriteFile("locked/file", "f");
+    ::chmod(QFile::encodeName(temp / "locked").constData(), 0555);
+    list.ShowFolder(LocateItem(*host.manager, temp / "locked"), false);
+    MessageScript script;
+    script.Answer(kIdYes).Answer(kIdOk);
+    PressKey(list, Qt::Key_Delete);
+    ASSERT_EQ(script.Shown().size(), 2);
+    EXPECT_EQ(script.Shown()[1].text,
+              "Cannot delete:\n" + temp / "locked/file" + "\nPermission denied");
+    EXPECT_EQ(Rows(), QStringList{"file"});
+    ::chmod(QFile::encodeName(temp / "locked").constData(), 0755);
 }
 
 TEST_F(FileListTest, FolderRowsOpenAndRenameInTheTree)

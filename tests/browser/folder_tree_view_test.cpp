@@ -1,10 +1,14 @@
 #include "browser/fake_browser_host.h"
 #include "support/gui_test.h"
+#include "support/messages.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QMouseEvent>
+#include <QVBoxLayout>
 
 namespace {
 class FolderTreeTest : public testing::Test
@@ -97,6 +101,18 @@ TEST_F(FolderTreeTest, FillsLazilyWithAPlaceholderPerFolderWithSubfolders)
     EXPECT_EQ(ChildTexts(Node("a")), (QStringList{"new", "sub"}));
 }
 
+TEST_F(FolderTreeTest, FoldersSortWithTheirNumbersByValue)
+{
+    for (const char* name : {"v/set10", "v/Set9", "v/set100"})
+        temp.MakeDir(name);
+    tree.SelectPath(temp / "v");
+    EXPECT_EQ(ChildTexts(Node("v")), (QStringList{"Set9", "set10", "set100"}));
+    // One made later is added in its place.
+    temp.MakeDir("v/set11");
+    tree.SelectPath(temp / "v/set11");
+    EXPECT_EQ(ChildTexts(Node("v")), (QStringList{"Set9", "set10", "set11", "set100"}));
+}
+
 TEST_F(FolderTreeTest, SelectPathWalksTheTreeAndReachesNewFolders)
 {
     tree.SelectPath(temp / "a/sub");
@@ -129,10 +145,12 @@ TEST_F(FolderTreeTest, RenameRules)
         const char* label;   // the node's text afterwards
     };
     const Case cases[] = {
-        {"a", "a", nullptr, "a"},                     // unchanged: the disk is not touched
-        {"a", "", nullptr, "a"},                      // empty: rejected
-        {"a", "B", "Cannot rename this folder", "a"}, // the name is taken
-        {"B", "b", nullptr, "b"},                     // case differs: a real rename here
+        {"a", "a", nullptr, "a"}, // unchanged: the disk is not touched
+        {"a", "", nullptr, "a"},  // empty: rejected
+        {"a", "B", "Cannot rename this folder\nFile exists", "a"},
+        {"a", "..", "Cannot rename this folder\nInvalid name", "a"},
+        {"a", "x/y", "Cannot rename this folder\nInvalid name", "a"},
+        {"B", "b", nullptr, "b"}, // case differs: a real rename here
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -164,8 +182,12 @@ TEST_F(FolderTreeTest, RenameRules)
     EXPECT_EQ(list.GetCurrentPath(), temp / "a3/sub");
     EXPECT_EQ(host.currentPath, temp / "a3/sub/x.png");
 
-    // The drive cannot be renamed: no editor opens.
-    EXPECT_FALSE(EditLabel(tree, tree.topLevelItem(0), "x"));
+    // The drive cannot be renamed: F2 opens no editor, and nothing complains.
+    MessageCapture capture;
+    tree.setCurrentItem(tree.topLevelItem(0));
+    PressKey(tree, Qt::Key_F2);
+    EXPECT_EQ(tree.findChild<QLineEdit*>(), nullptr);
+    EXPECT_EQ(capture.Lines(), QStringList{});
 }
 
 TEST_F(FolderTreeTest, DeleteRules)
@@ -181,7 +203,8 @@ TEST_F(FolderTreeTest, DeleteRules)
         {nullptr, {kIdOk}, {"Error: You cannot delete \"/\"."}, true},
         {"a",
          {kIdYes, kIdOk},
-         {"Query: Delete folder?", "Error: Cannot delete folder \"" + temp / "a" + "\"."},
+         {"Query: Delete folder?",
+          "Error: Cannot delete folder \"" + temp / "a" + "\".\nDirectory not empty"},
          true},
         {"B", {kIdNo}, {"Query: Delete folder?"}, true},
         {"B", {kIdYes}, {"Query: Delete folder?"}, false},
@@ -202,6 +225,74 @@ TEST_F(FolderTreeTest, DeleteRules)
         const QString path = c.node ? temp / c.node : QStringLiteral("/");
         EXPECT_EQ(QFileInfo::exists(path), c.remains);
         EXPECT_EQ(tree.FindNode(path) != nullptr, c.remains);
+    }
+}
+
+TEST_F(FolderTreeTest, TheRightButtonLeavesTheSelectionWhereItIs)
+{
+    tree.resize(300, 400);
+    tree.show();
+    ASSERT_EQ(CurrentPath(), temp.Path());
+    const QPoint at = tree.visualItemRect(Node("B")).center();
+    QMouseEvent press(QEvent::MouseButtonPress, at, tree.viewport()->mapToGlobal(at),
+                      Qt::RightButton, Qt::RightButton, Qt::NoModifier);
+    QApplication::sendEvent(tree.viewport(), &press);
+    EXPECT_EQ(CurrentPath(), temp.Path());
+    EXPECT_EQ(list.GetCurrentPath(), temp.Path());
+    tree.hide();
+}
+
+TEST_F(FolderTreeTest, TheFocusReturnsToTheTreeAfterAFailedRename)
+{
+    // The window as a person has it: the file list first among the panes, a real message box.
+    FakeBrowserHost windowHost;
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* windowList = new CFileListView(&windowHost);
+    auto* windowTree = new CFolderTreeView(&windowHost);
+    layout->addWidget(windowList);
+    layout->addWidget(windowTree);
+    windowList->OnInitialUpdate();
+    windowTree->OnInitialUpdate();
+    window.resize(400, 600);
+    window.show();
+    window.activateWindow();
+    auto settle = [](int ms) {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < ms)
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+    };
+    settle(50);
+    windowTree->setFocus();
+    settle(20);
+    ASSERT_TRUE(windowTree->hasFocus());
+
+    const struct
+    {
+        const char* text;
+        int messages;
+    } cases[] = {{"B", 1}, {"a2", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        QTreeWidgetItem* node = windowTree->FindNode(temp / "a");
+        ASSERT_NE(node, nullptr);
+        windowTree->setCurrentItem(node);
+        PressKey(*windowTree, Qt::Key_F2);
+        auto* editor = windowTree->findChild<QLineEdit*>();
+        ASSERT_NE(editor, nullptr);
+        settle(20);
+        ASSERT_TRUE(editor->hasFocus());
+        editor->setText(c.text);
+        KeyboardAnswers answers(30, Qt::Key_Return);
+        PressKey(*editor, Qt::Key_Return);
+        settle(100);
+        EXPECT_EQ(answers.Answered().size(), c.messages);
+        // The window gives the keyboard to the tree when it is active again.
+        window.activateWindow();
+        settle(50);
+        EXPECT_EQ(QApplication::focusWidget(), windowTree);
+        if (c.messages == 0) ASSERT_TRUE(windowTree->FindNode(temp / "a2"));
     }
 }
 

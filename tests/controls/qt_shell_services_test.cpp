@@ -6,6 +6,11 @@
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
+#include <QFile>
+#include <QImage>
+
+#include <cstring>
+#include <unistd.h>
 
 TEST(QtShellServices, HandlesStandForIconsUntilDestroyed)
 {
@@ -27,6 +32,18 @@ TEST(QtShellServices, HandlesStandForIconsUntilDestroyed)
     EXPECT_FALSE(QtShellServices::IconOf(open).isNull());
     EXPECT_TRUE(QtShellServices::IconOf(0).isNull());
     EXPECT_FALSE(services.GetTypeName(temp / "picture.png", kAttrNormal).isEmpty());
+
+    // Links that lead nowhere, or to themselves, have the plain file's icon.
+    for (const char* link : {"loop", "dangling"})
+        ASSERT_EQ(::symlink(std::strcmp(link, "loop") == 0 ? "loop" : "nowhere",
+                            QFile::encodeName(temp / link).constData()),
+                  0);
+    const QImage plain = QFileIconProvider().icon(QFileIconProvider::File).pixmap(16).toImage();
+    ASSERT_FALSE(plain.isNull());
+    for (const char* link : {"loop", "dangling"}) {
+        const QIcon icon = QtShellServices::IconOf(services.GetIcon(temp / link, kAttrNormal, {}));
+        EXPECT_EQ(icon.pixmap(16).toImage(), plain) << link;
+    }
 }
 
 TEST(QtShellServices, ItemsOwnTheIconsTheyFetched)

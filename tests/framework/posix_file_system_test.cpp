@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -255,19 +256,43 @@ TEST_F(PosixFs, RenameNeverReplacesAndDeleteKeepsNonEmptyFolders)
     List(*folder);
     Item* one = folder->FindChild(u"one");
     EXPECT_FALSE(one->Rename(u"two"));
+    EXPECT_EQ(one->GetLastError(), EEXIST);
+    EXPECT_EQ(DescribeItemError(one->GetLastError()), "File exists");
     EXPECT_EQ(ReadWholeFile(Path("one")), "1");
     EXPECT_EQ(ReadWholeFile(Path("two")), "2");
-    for (const char16_t* bad : {u"", u"a/b", u".", u".."})
+    for (const char16_t* bad : {u"", u"a/b", u".", u".."}) {
         EXPECT_FALSE(one->Rename(bad));
+        EXPECT_EQ(one->GetLastError(), kErrorInvalidName);
+    }
+    EXPECT_EQ(DescribeItemError(kErrorInvalidName), "Invalid name");
     EXPECT_TRUE(one->Rename(u"One")); // a change of case is a real rename
+    EXPECT_EQ(one->GetLastError(), 0);
     EXPECT_TRUE(QFileInfo::exists(Path("One")));
 
     Item* full = folder->FindChild(u"full");
     full->AddRef();
     EXPECT_FALSE(full->Delete());
+    EXPECT_EQ(full->GetLastError(), ENOTEMPTY);
     EXPECT_EQ(full->RefCount(), 2);
     full->Release();
     EXPECT_TRUE(QFileInfo(Path("full/inside")).exists());
+}
+
+TEST_F(PosixFs, FailuresInAReadOnlyFolderSayPermissionDenied)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "folder modes do not hold root back";
+    temp.WriteFile("locked/file", "f");
+    Item* locked = LocateItem(*manager, Path("locked"));
+    ASSERT_NE(locked, nullptr);
+    List(*locked);
+    ::chmod(QFile::encodeName(Path("locked")).constData(), 0555);
+    Item* file = locked->FindChild(u"file");
+    EXPECT_FALSE(file->Rename(u"other"));
+    EXPECT_EQ(file->GetLastError(), EACCES);
+    EXPECT_FALSE(file->Delete());
+    EXPECT_EQ(DescribeItemError(file->GetLastError()), "Permission denied");
+    ::chmod(QFile::encodeName(Path("locked")).constData(), 0755);
 }
 
 TEST_F(PosixFs, LinksAreFollowedForAttributesAndTouchedThemselvesOtherwise)
@@ -275,12 +300,16 @@ TEST_F(PosixFs, LinksAreFollowedForAttributesAndTouchedThemselvesOtherwise)
     temp.WriteFile("target/keep", "k");
     ASSERT_EQ(::symlink("target", QFile::encodeName(Path("link")).constData()), 0);
     ASSERT_EQ(::symlink("nowhere", QFile::encodeName(Path("dangling")).constData()), 0);
+    ASSERT_EQ(::symlink("loop", QFile::encodeName(Path("loop")).constData()), 0);
     const QList<Entry> entries = List(*folder);
-    ASSERT_EQ(entries.size(), 3);
+    ASSERT_EQ(entries.size(), 4);
     EXPECT_EQ(entries[1].name, "link");
     EXPECT_EQ(entries[1].attributes, 0x10u);
-    EXPECT_EQ(entries[0].name, "dangling");
-    EXPECT_EQ(entries[0].size, 0u);
+    // A link that leads nowhere, or back to itself, is a plain empty file.
+    for (int i : {0, 2}) {
+        EXPECT_EQ(entries[i].attributes, 0x80u) << entries[i].name.toStdString();
+        EXPECT_EQ(entries[i].size, 0u) << entries[i].name.toStdString();
+    }
     Item* dangling = folder->FindChild(u"dangling");
     EXPECT_EQ(dangling->OpenStream(kModeRead), nullptr);
     EXPECT_EQ(dangling->GetSize(), 0u);
