@@ -53,12 +53,13 @@ void KeyboardAnswers::Poll()
         if (auto* found = qobject_cast<QMessageBox*>(widget)) box = found;
         if (qobject_cast<QProgressDialog*>(widget)) progressShown = true;
     }
-    if (!box) {
+    static QElapsedTimer clock;
+    if (!clock.isValid()) clock.start();
+    constexpr qint64 kAnswerAgainAfterMs = 3000;
+    if (!box || (box == m_answered && clock.elapsed() - m_answeredAt < kAnswerAgainAfterMs)) {
         m_box = nullptr;
         return;
     }
-    static QElapsedTimer clock;
-    if (!clock.isValid()) clock.start();
     if (box != m_box) {
         m_box = box;
         m_boxSeenAt = clock.elapsed();
@@ -69,6 +70,8 @@ void KeyboardAnswers::Poll()
     QWidget* top = QApplication::activeModalWidget();
     m_seen.append({box->text(), top == box, progressShown});
     m_box = nullptr;
+    m_answered = box;
+    m_answeredAt = clock.elapsed();
     QWidget* target = top ? top : box;
     QKeyEvent press(QEvent::KeyPress, m_key, Qt::NoModifier);
     QKeyEvent release(QEvent::KeyRelease, m_key, Qt::NoModifier);

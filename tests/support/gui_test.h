@@ -6,6 +6,8 @@
 #include "controls/message_box.h"
 
 #include <QList>
+#include <QMessageBox>
+#include <QPointer>
 #include <QString>
 
 class MessageScript
@@ -51,6 +53,11 @@ private:
     class QTimer* m_timer;
     const void* m_box = nullptr; // the box being timed
     qint64 m_boxSeenAt = 0;
+    // The box last answered, while it lives: a key that clicks its button with a short
+    // animation leaves it open for a moment, and it must not be answered twice then. A box
+    // still open long after (the key went elsewhere) is answered again, so no test hangs.
+    QPointer<QMessageBox> m_answered;
+    qint64 m_answeredAt = 0;
     QList<Seen> m_seen;
     MessageResponder m_previous;
 };
