@@ -679,9 +679,12 @@ TEST_F(ImageViewTest, CtrlWheelZoomsOncePerWholeNotch)
         view.SetZoom(1);
         Wheel(1, Qt::NoModifier); // a wheel without Ctrl in between drops any partial notch
         Wheel(-1, Qt::NoModifier);
+        const int updates = host.zoomComboUpdates;
         for (int d : c.deltas)
             Wheel(d, Qt::ControlModifier);
         EXPECT_DOUBLE_EQ(view.GetZoom(), c.zoom);
+        // The toolbar's zoom box is told of every new zoom.
+        EXPECT_EQ(host.zoomComboUpdates > updates, c.zoom != 1);
     }
     EXPECT_TRUE(host.steps.empty());
 }
