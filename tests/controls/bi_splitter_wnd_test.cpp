@@ -235,9 +235,13 @@ TEST(BiSplitter, TheDragTrackerShowsOverBlackAndWhitePanes)
         const QRect track = s.GetTrackRect();
         ASSERT_EQ(track.x(), 250);
         const QImage shot = rig.Grab();
+        const qreal ratio = shot.devicePixelRatio();
+        // A part of the tracker below the captions, in the picture's device pixels.
+        const QRect part(track.left(), track.top() + 20, track.width(), 40);
+        const QRect seen(part.topLeft() * ratio, part.size() * ratio);
         int light = 0, dark = 0;
-        for (int y = track.top() + 20; y < track.top() + 60; ++y)
-            for (int x = track.left(); x <= track.right(); ++x) {
+        for (int y = seen.top(); y <= seen.bottom(); ++y)
+            for (int x = seen.left(); x <= seen.right(); ++x) {
                 const int gray = qGray(shot.pixel(x, y));
                 light += gray > 200;
                 dark += gray < 60;
