@@ -309,7 +309,8 @@ void DrawCheckerboard(QPainter& p, bool blackFirst)
     p.drawRect(QRectF(1.5, 0.5, 13, 13));
 }
 
-// Lines of each border type from the outside in; true is white, false black.
+// Lines of each border type from the picture outwards, as its name reads and as the image view
+// draws them; true is white, false black.
 struct BorderLines
 {
     int count;
@@ -331,7 +332,7 @@ void DrawBorder(QPainter& p, int type)
     p.fillRect(QRectF(0, 0, 16, 16), QColor(0xa8, 0xae, 0xb6));
     const BorderLines& lines = kBorderLines[type];
     for (int i = 0; i < lines.count; ++i) {
-        const qreal inset = 2.5 + i;
+        const qreal inset = 2.5 + (lines.count - 1 - i);
         p.setPen(Line(lines.white[i] ? QColor(Qt::white) : QColor(Qt::black)));
         p.setBrush(Qt::NoBrush);
         p.drawRect(QRectF(inset, inset, 16 - 2 * inset, 16 - 2 * inset));

@@ -6,8 +6,25 @@
 namespace {
 constexpr StringResource kCommandStrings[] = {
     {cmd::kConvert, "Convert selected image(s)\nConvert"},
-    {cmd::kTransparencyBlack, "Show transparency."},
-    {cmd::kBorderBox, "Change image border type"},
+    {cmd::kTransparencyBlack, "Show transparency.\nShow transparency (checkerboard, black first)"},
+    {cmd::kBorderBox, "Change image border type\nBorder type"},
+    // The image toolbar: each button's tip tells it from its neighbours (the two fit buttons
+    // and the two checkerboards look alike).
+    {cmd::kFitOutward, "Fit the image to the pane; choose again for free zoom\nFit to pane"},
+    {cmd::kFitInward,
+     "Fit the image to the pane, as the other fit button does; choose again for free zoom\n"
+     "Fit to pane (alternative)"},
+    {cmd::kZoomIn, "Zoom in to twice the size\nZoom in"},
+    {cmd::kZoomOut, "Zoom out to half the size\nZoom out"},
+    {cmd::kActualSize, "Show the image at its actual size\nActual size"},
+    {cmd::kZoomBox, "Choose the zoom\nZoom"},
+    {cmd::kFlipHorizontally, "Mirror the image left to right\nFlip horizontally"},
+    {cmd::kFlipVertically, "Mirror the image top to bottom\nFlip vertically"},
+    {cmd::kRotateLeft, "Turn the image a quarter turn to the left\nRotate left"},
+    {cmd::kRotateRight, "Turn the image a quarter turn to the right\nRotate right"},
+    {cmd::kTransparencyWhite,
+     "Show transparency, the checkerboard's colours swapped.\n"
+     "Show transparency (checkerboard, white first)"},
     {cmd::kReread, "Refresh view\nRefresh"},
     {cmd::kChangeDirectory, "Change directory\nChange directory"},
     {cmd::kAbout, "Show the program's name and version\nAbout"},

@@ -654,6 +654,8 @@ void CImageView::OnWheelNotches(int notches, bool zoom)
     // n notches zoom in by 2n or out by 2n, as one event of n x 120 always did.
     const double factor = 2.0 * std::abs(double(notches));
     m_zoom = notches > 0 ? m_zoom * factor : m_zoom / factor;
+    // The zoom box shows the new zoom, as it does after the toolbar's zoom commands.
+    if (m_host) m_host->UpdateZoomCombo();
     update();
 }
 

@@ -179,6 +179,12 @@ int CMainStatusBar::PaneWidth(int designPixels) const
     return std::max(designPixels, (designPixels * base + kDesignBaseX / 2) / kDesignBaseX);
 }
 
+int CMainStatusBar::FittedWidth(int index, int designPixels) const
+{
+    const int icon = GetPaneIcon(index).isNull() ? 0 : IconSpace();
+    return std::max(PaneWidth(designPixels), TextWidth(GetPaneText(index)) + icon);
+}
+
 bool CMainStatusBar::OnUpdatePane(u32 id, CTipStatusCmdUI& ui)
 {
     for (const PaneHandler& handler : kPaneHandlers)
@@ -194,7 +200,7 @@ bool CMainStatusBar::OnUpdateType(CTipStatusCmdUI& ui)
     m_nameChanged = false;
     ui.SetText(m_name);
     ui.SetIcon(m_icon && m_iconLookup ? m_iconLookup(m_icon) : QIcon());
-    ui.SetWidth(PaneWidth(130));
+    ui.SetWidth(FittedWidth(ui.GetIndex(), 130));
     return true;
 }
 
@@ -219,7 +225,7 @@ bool CMainStatusBar::OnUpdateSize(CTipStatusCmdUI& ui)
         ui.SetText(FormatFileSize(m_size, 0x11));
         ui.SetTipText(FormatFileSize(m_size, 0x1) + QStringLiteral(" bytes"));
     }
-    ui.SetWidth(PaneWidth(80));
+    ui.SetWidth(FittedWidth(ui.GetIndex(), 80));
     return true;
 }
 
@@ -231,14 +237,14 @@ bool CMainStatusBar::OnUpdateDimensions(CTipStatusCmdUI& ui)
         ui.SetText(QString());
     else
         ui.SetText(QStringLiteral("%1 x %2 @ %3").arg(m_width).arg(m_height).arg(m_bitDepth));
-    ui.SetWidth(PaneWidth(100));
+    ui.SetWidth(FittedWidth(ui.GetIndex(), 100));
     return true;
 }
 
 bool CMainStatusBar::OnUpdateLayout(CTipStatusCmdUI& ui)
 {
     ui.SetText(m_layout);
-    ui.SetWidth(PaneWidth(100));
+    ui.SetWidth(FittedWidth(ui.GetIndex(), 100));
     return true;
 }
 
@@ -247,6 +253,6 @@ bool CMainStatusBar::OnUpdateDescription(CTipStatusCmdUI& ui)
     if (!m_descriptionChanged) return false;
     m_descriptionChanged = false;
     ui.SetText(m_description);
-    ui.SetWidth(PaneWidth(70));
+    ui.SetWidth(FittedWidth(ui.GetIndex(), 70));
     return true;
 }

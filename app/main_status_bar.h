@@ -59,6 +59,10 @@ public:
     // the widths were made for still fit. Never less than the design's pixels.
     int PaneWidth(int designPixels) const;
     static constexpr int kDesignBaseX = 6;
+    // A pane's width after its handler wrote it: the design's, or as much more as its text and
+    // icon need, so that nothing the pane describes is cut (the file name pane keeps the
+    // design's width: its tip shows the whole path).
+    int FittedWidth(int index, int designPixels) const;
 
 protected:
     bool OnUpdatePane(u32 id, CTipStatusCmdUI& ui) override;

@@ -1,8 +1,12 @@
 #include "browser/label_edit_delegate.h"
 
+#include <QAbstractItemView>
+#include <QHelpEvent>
 #include <QLineEdit>
 #include <QPersistentModelIndex>
 #include <QPointer>
+#include <QStyle>
+#include <QToolTip>
 
 LabelEditDelegate::LabelEditDelegate(EndEdit endEdit, QObject* parent)
     : QStyledItemDelegate(parent), m_endEdit(std::move(endEdit))
@@ -32,4 +36,33 @@ void LabelEditDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
         if (auto* view = qobject_cast<QWidget*>(parent())) view->setFocus(Qt::OtherFocusReason);
     }
     if (accepted && edited.isValid()) model->setData(edited, text, Qt::EditRole);
+}
+
+bool LabelEditDelegate::IsTextCut(const QAbstractItemView* view,
+                                  const QStyleOptionViewItem& option,
+                                  const QModelIndex& index) const
+{
+    QStyleOptionViewItem cell = option;
+    initStyleOption(&cell, index);
+    if (cell.text.isEmpty()) return false;
+    const QStyle* style = view ? view->style() : nullptr;
+    if (!style) return false;
+    // The style draws the text inside its rectangle less a margin on each side.
+    const QRect text = style->subElementRect(QStyle::SE_ItemViewItemText, &cell, view);
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+    return cell.fontMetrics.horizontalAdvance(cell.text) > text.width() - 2 * margin;
+}
+
+bool LabelEditDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
+                                  const QStyleOptionViewItem& option, const QModelIndex& index)
+{
+    if (!event || !view || event->type() != QEvent::ToolTip ||
+        index.data(Qt::ToolTipRole).isValid())
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    if (IsTextCut(view, option, index))
+        QToolTip::showText(event->globalPos(), index.data(Qt::DisplayRole).toString(),
+                           view->viewport(), option.rect);
+    else
+        QToolTip::hideText();
+    return true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The item delegate of the browser views: an in-place edit of a label is committed only when the
 // view accepts the new text (it renames the file first); a rejected edit keeps the old label.
+// A cell too narrow for its text shows the whole text as its tool tip.
 
 #include <QStyledItemDelegate>
 
@@ -19,6 +20,12 @@ public:
 
     void setModelData(QWidget* editor, QAbstractItemModel* model,
                       const QModelIndex& index) const override;
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
+
+    // Whether the cell cuts its text short where the view draws it with option.
+    bool IsTextCut(const QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) const;
 
 private:
     EndEdit m_endEdit;

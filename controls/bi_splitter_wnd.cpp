@@ -65,7 +65,8 @@ bool IsSmallCaption(u32 flags)
 } // namespace
 
 // The bar's tracking rectangle while it is dragged: a halftone pattern above the pane windows,
-// which a drawing on the splitter itself could not cover.
+// which a drawing on the splitter itself could not cover. Its dots are black and white, so it
+// shows over any picture, a black one included.
 class CBiSplitterWnd::Tracker : public QWidget
 {
 public:
@@ -79,6 +80,7 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
+        painter.fillRect(rect(), Qt::white);
         painter.fillRect(rect(), QBrush(Qt::black, Qt::Dense4Pattern));
     }
 };

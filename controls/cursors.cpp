@@ -65,12 +65,25 @@ QCursor MagnifierCursor()
     QPixmap pixmap = NewCanvas();
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
-    // Lens centred on the hot spot, handle towards the bottom right.
+    // Lens centred on the hot spot, handle towards the bottom right, a plus in the lens. A white
+    // edge around the black strokes keeps the cursor visible on dark pictures.
+    const QPointF centre(10, 10);
+    const QLineF handle(QPointF(16, 16), QPointF(26, 26));
+    const QLineF across(QPointF(6.5, 10), QPointF(13.5, 10));
+    const QLineF down(QPointF(10, 6.5), QPointF(10, 13.5));
+    painter.setPen(QPen(Qt::white, 6, Qt::SolidLine, Qt::RoundCap));
+    painter.drawLine(handle);
+    painter.setPen(QPen(Qt::white, 4.5));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawEllipse(centre, 7, 7);
     painter.setPen(QPen(Qt::black, 4, Qt::SolidLine, Qt::RoundCap));
-    painter.drawLine(QPointF(16, 16), QPointF(26, 26));
+    painter.drawLine(handle);
     painter.setPen(QPen(Qt::black, 2.5));
     painter.setBrush(QColor(255, 255, 255, 200));
-    painter.drawEllipse(QPointF(10, 10), 7, 7);
+    painter.drawEllipse(centre, 7, 7);
+    painter.setPen(QPen(Qt::black, 2, Qt::SolidLine, Qt::FlatCap));
+    painter.drawLine(across);
+    painter.drawLine(down);
     painter.end();
     return QCursor(pixmap, 10, 10);
 }

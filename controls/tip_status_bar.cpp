@@ -17,6 +17,8 @@ namespace {
 // Frame (1) and padding (2) on each side of a pane's content.
 constexpr int kPaneMargin = 3;
 constexpr int kPaneSpacing = 2;
+// Between a pane's icon and its text.
+constexpr int kIconGap = 3;
 } // namespace
 
 // One pane: its record and its window. The window's width follows the record's width.
@@ -86,7 +88,7 @@ protected:
             const QRect iconRect(content.left(), content.top() + (content.height() - side) / 2,
                                  side, side);
             m_icon.paint(&painter, iconRect);
-            content.setLeft(iconRect.right() + 1);
+            content.setLeft(iconRect.right() + 1 + kIconGap);
         }
         if (!(m_style & kPaneDisabled)) {
             painter.setPen(palette().color(QPalette::WindowText));
@@ -156,7 +158,7 @@ void CTipStatusCmdUI::SetText(const QString& text)
 {
     CCmdUI::SetText(text);
     m_bar->SetPaneText(m_index, text);
-    const int extra = m_bar->GetPaneIcon(m_index).isNull() ? 0 : m_bar->SmallIconWidth();
+    const int extra = m_bar->GetPaneIcon(m_index).isNull() ? 0 : m_bar->IconSpace();
     SetWidth(m_bar->TextWidth(text) + extra);
 }
 
@@ -178,7 +180,7 @@ void CTipStatusCmdUI::SetWidth(int width)
 void CTipStatusCmdUI::SetIcon(const QIcon& icon)
 {
     m_bar->SetPaneIcon(m_index, icon);
-    const int extra = icon.isNull() ? 0 : m_bar->SmallIconWidth();
+    const int extra = icon.isNull() ? 0 : m_bar->IconSpace();
     SetWidth(m_bar->TextWidth(m_bar->GetPaneText(m_index)) + extra);
 }
 
@@ -229,12 +231,16 @@ bool CTipStatusBar::SetIndicatorsEx(const u32* ids, int count, const u32* tipStr
         }
         if (icons && ids[i] != 0 && !icons[i].isNull()) {
             pane->m_icon = icons[i];
-            pane->m_width += SmallIconWidth();
+            pane->m_width += IconSpace();
         }
         m_panes.push_back(pane);
         pane->ApplyGeometry();
         m_paneLayout->insertWidget(i, pane, 0);
     }
+    // The bar took its height from the row of panes when the row was empty; panes are as high
+    // as an icon, and would otherwise be squeezed into the height of the font.
+    reformat();
+    setMinimumHeight(qMax(minimumHeight(), sizeHint().height()));
     return true;
 }
 
@@ -379,6 +385,11 @@ int CTipStatusBar::TextWidth(const QString& text) const
 int CTipStatusBar::SmallIconWidth() const
 {
     return style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, this);
+}
+
+int CTipStatusBar::IconSpace() const
+{
+    return SmallIconWidth() + kIconGap;
 }
 
 void CTipStatusBar::OnMessageChanged(const QString& message)

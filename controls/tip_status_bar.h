@@ -44,7 +44,7 @@ public:
     void Enable(bool on = true) override;
     // A check other than 0 pops the pane out.
     void SetCheck(int check = 1) override;
-    // Sets the pane's text and sizes the pane to it (plus the icon when it shows one).
+    // Sets the pane's text and sizes the pane to it (plus the icon's space when it shows one).
     void SetText(const QString& text) override;
     // Replaces the text of the pane's tool tip (nothing when the pane has no tool).
     virtual void SetTipText(const QString& text);
@@ -68,7 +68,7 @@ public:
     // Replaces the panes: one per identifier, its text the string-table entry of its identifier
     // and its width that text's. Panes whose identifier and tip string are not 0 get a tool
     // tip with that string's text; panes whose identifier is not 0 and whose icon is not null
-    // show the icon and are widened by the small-icon width. tipStringIds and icons may be null.
+    // show the icon and are widened by the icon's space. tipStringIds and icons may be null.
     // False when count is negative or ids is null with a positive count.
     bool SetIndicatorsEx(const u32* ids, int count, const u32* tipStringIds = nullptr,
                          const QIcon* icons = nullptr);
@@ -103,8 +103,10 @@ public:
     void SetIdleText(const QString& text);
     // Width of text in the bar's font, as the panes measure it.
     int TextWidth(const QString& text) const;
-    // The width a pane grows by for its icon.
+    // The side of a pane's icon.
     int SmallIconWidth() const;
+    // The width a pane grows by for its icon: the icon and a gap before the text.
+    int IconSpace() const;
 
     // The idle-time update of every pane. A pane whose text, width, style and icon come out
     // as they were is neither laid out nor repainted.

@@ -38,6 +38,9 @@ bool CToolbarComboBox::Create(u32 style, int width, int listHeight, QToolBar* to
     m_button = FindButton(toolbar, id);
     toolbar->insertWidget(m_button, this);
     if (m_button) {
+        // The box takes over the button's status prompt and tip.
+        setStatusTip(m_button->statusTip());
+        setToolTip(m_button->toolTip());
         toolbar->removeAction(m_button);
         setEnabled(m_button->isEnabled());
         connect(m_button, &QAction::changed, this, [this] {

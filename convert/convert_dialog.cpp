@@ -20,6 +20,10 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+
+#include <algorithm>
 
 namespace {
 constexpr DialogItem kConvertItems[] = {
@@ -58,8 +62,9 @@ ConvertDialog::ConvertDialog(ConvertHost* host, QWidget* parent) : QDialog(paren
     const DialogUnits units(DialogFont());
     setFont(DialogFont());
     setWindowTitle(QString::fromUtf8(kConvertTemplate.caption));
-    setFixedSize(DialogPixelSize(kConvertTemplate, units));
-    m_items = BuildDialogItems(this, kConvertTemplate, units);
+    DialogItems items = BuildDialogItems(this, kConvertTemplate, units);
+    m_items = std::move(items.byId);
+    setFixedSize(items.size);
     connect(GetOkButton(), &QPushButton::clicked, this, &ConvertDialog::OnOK);
     connect(GetCancelButton(), &QPushButton::clicked, this, &ConvertDialog::reject);
 }
@@ -116,8 +121,32 @@ bool ConvertDialog::OnInitDialog()
     AddPage(m_fileNamePage);
     AddPage(m_targetFormatPage);
     AddPage(m_imageFormatPage);
+    FitRollupToPages();
     m_fileNamePage->GetSourcesBox()->setFocus();
     return true;
+}
+
+void ConvertDialog::FitRollupToPages()
+{
+    // The template's area holds pages of the template's font. Pages that grew for the real font
+    // widen it; and it grows until the open pages show without scrolling, so that no title is
+    // scrolled out of sight when the dialog opens, as far as the screen has room.
+    int wider = 0;
+    for (const ConvertPage* page : std::initializer_list<const ConvertPage*>{
+             m_fileNamePage.get(), m_targetFormatPage.get(), m_imageFormatPage.get()})
+        wider = std::max(wider, page->GetTemplateSize().width() - page->width());
+    int taller = std::max(0, m_rollup->GetContentHeight() - m_rollup->ClientRect().height());
+    if (const QScreen* shown = screen()) {
+        const int titleBar = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
+        const int room = shown->availableGeometry().height() - titleBar - height();
+        taller = std::clamp(taller, 0, std::max(0, room));
+    }
+    if (wider == 0 && taller == 0) return;
+    m_rollup->setGeometry(m_rollup->geometry().adjusted(0, 0, wider, taller));
+    m_rollup->Relayout(); // a window not shown yet hears of its new size only when shown
+    for (QPushButton* button : {GetOkButton(), GetCancelButton()})
+        button->move(button->pos() + QPoint(0, taller));
+    setFixedSize(size() + QSize(wider, taller));
 }
 
 void ConvertDialog::ReleaseEntries()

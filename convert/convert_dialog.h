@@ -84,6 +84,8 @@ public:
 private:
     void ReleaseEntries();
     template <class Page> void AddPage(std::unique_ptr<Page>& page);
+    // Grows the rollup control, and the dialog with it, to the pages' real size.
+    void FitRollupToPages();
 
     ConvertHost* m_host;
     CRollupCtrl* m_rollup = nullptr; // a child window

@@ -12,9 +12,11 @@ ConvertPage::ConvertPage(ConvertDialog* dialog, const DialogTemplate& dialogTemp
     const DialogUnits units(DialogFont());
     setFont(DialogFont());
     setWindowTitle(QString::fromUtf8(dialogTemplate.caption));
+    DialogItems items = BuildDialogItems(this, dialogTemplate, units);
+    m_items = std::move(items.byId);
+    m_templateSize = items.size;
     // No caption of its own inside the rollup control: the client area keeps the template size.
-    resize(DialogPixelSize(dialogTemplate, units));
-    m_items = BuildDialogItems(this, dialogTemplate, units);
+    resize(m_templateSize);
 }
 
 void ConvertPage::keyPressEvent(QKeyEvent* event)

@@ -23,6 +23,8 @@ public:
     ConvertDialog* GetDialog() const { return m_dialog; }
     QWidget* GetItem(int id) const { return m_items.value(id); }
     template <class T> T* GetItemAs(int id) const { return qobject_cast<T*>(GetItem(id)); }
+    // The size the template gives the page, in pixels; the rollup control may make it wider.
+    QSize GetTemplateSize() const { return m_templateSize; }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -30,4 +32,5 @@ protected:
 private:
     ConvertDialog* m_dialog;
     QHash<int, QWidget*> m_items;
+    QSize m_templateSize;
 };

@@ -679,9 +679,12 @@ TEST_F(ImageViewTest, CtrlWheelZoomsOncePerWholeNotch)
         view.SetZoom(1);
         Wheel(1, Qt::NoModifier); // a wheel without Ctrl in between drops any partial notch
         Wheel(-1, Qt::NoModifier);
+        const int updates = host.zoomComboUpdates;
         for (int d : c.deltas)
             Wheel(d, Qt::ControlModifier);
         EXPECT_DOUBLE_EQ(view.GetZoom(), c.zoom);
+        // The toolbar's zoom box is told of every new zoom.
+        EXPECT_EQ(host.zoomComboUpdates > updates, c.zoom != 1);
     }
     EXPECT_TRUE(host.steps.empty());
 }
@@ -768,6 +771,18 @@ TEST_F(ImageViewTest, CursorsFollowTheModeThePointerAndTheButton)
     Mouse(QEvent::MouseMove, Qt::NoButton, {10, 10});
     EXPECT_TRUE(is(hover));
     EXPECT_EQ(magnifier.hotSpot(), QPoint(10, 10));
+}
+
+TEST(AppCursors, TheMagnifierHasAPlusInItsLens)
+{
+    const QImage image = GetAppCursor(AppCursor::Magnifier).pixmap().toImage();
+    const auto dark = [&](int x, int y) { return qAlpha(image.pixel(x, y)) > 200 && qGray(image.pixel(x, y)) < 80; };
+    const auto light = [&](int x, int y) { return qAlpha(image.pixel(x, y)) > 100 && qGray(image.pixel(x, y)) > 180; };
+    // The plus crosses the hot spot; the lens is clear between its arms.
+    for (QPoint arm : {QPoint(10, 10), QPoint(8, 10), QPoint(12, 10), QPoint(10, 8), QPoint(10, 12)})
+        EXPECT_TRUE(dark(arm.x(), arm.y())) << arm.x() << "," << arm.y();
+    for (QPoint clear : {QPoint(7, 7), QPoint(13, 7), QPoint(7, 13), QPoint(13, 13)})
+        EXPECT_TRUE(light(clear.x(), clear.y())) << clear.x() << "," << clear.y();
 }
 
 struct FrameTarget : CCmdTarget

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QEventLoop>
+#include <QMainWindow>
 #include <QPixmap>
 #include <QTimer>
 #include <QTimeZone>
@@ -136,6 +137,19 @@ protected:
         panes.sizeTip = bar.GetToolText(CMainStatusBar::kPaneSize);
         return panes;
     }
+    // Every pane but the file name's (whose tip shows the whole path) and the message pane
+    // is wide enough for its text, and for its icon with room between the two.
+    void ExpectPaneTextsWhole()
+    {
+        for (int i : {0, 2, 3, 4, 5}) {
+            u32 id = 0, style = 0;
+            int width = 0;
+            bar.GetPaneInfo(i, id, style, width);
+            const int icon = bar.GetPaneIcon(i).isNull() ? 0 : bar.SmallIconWidth() + 2;
+            EXPECT_GE(width, bar.TextWidth(bar.GetPaneText(i)) + icon)
+                << "pane " << i << ": " << bar.GetPaneText(i).toStdString();
+        }
+    }
     QString TypeName(Item* item)
     {
         QString name;
@@ -173,6 +187,20 @@ TEST_F(MainStatusBarTest, PanesAsInitialised)
     EXPECT_GE(bar.minimumHeight(), 20);
 }
 
+TEST(MainStatusBar, PanesInTheMainWindowAreAsHighAsTheIcon)
+{
+    QMainWindow window;
+    auto* bar = new CMainStatusBar;
+    window.setStatusBar(bar);
+    ASSERT_TRUE(bar->Initialise());
+    window.resize(800, 600);
+    window.show();
+    QApplication::processEvents();
+    EXPECT_GE(bar->height(), 20);
+    for (int i = 0; i < bar->GetCount(); ++i)
+        EXPECT_GE(bar->GetItemRect(i).height(), bar->SmallIconWidth() + 2) << "pane " << i;
+}
+
 TEST_F(MainStatusBarTest, PicturePanes)
 {
     struct Case
@@ -208,6 +236,7 @@ TEST_F(MainStatusBarTest, PicturePanes)
         EXPECT_EQ(panes.text[3], QString::fromUtf8(c.dimensions));
         EXPECT_EQ(panes.text[4], QString::fromUtf8(c.layout));
         EXPECT_EQ(panes.text[5], QString::fromUtf8(c.description));
+        ExpectPaneTextsWhole();
     }
 }
 
@@ -346,6 +375,7 @@ TEST_F(MainStatusBarTest, NewIconRewritesTheNameAndSizePanesOfTheSamePath)
     int width = 0;
     bar.GetPaneInfo(0, id, style, width);
     EXPECT_EQ(width, bar.PaneWidth(130));
+    ExpectPaneTextsWhole();
 
     // The same file as an item of another tree: same type name, path and size, another icon.
     ProviderManager* other = new ProviderManager;

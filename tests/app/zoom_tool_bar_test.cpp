@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QMainWindow>
+#include <QStatusBar>
 #include <QStyle>
 
 #include <vector>
@@ -260,6 +261,32 @@ TEST_F(ToolBarTest, ButtonsAndBoxesTakeTheirStateFromTheRoute)
     EXPECT_EQ(mainBar->GetButton(cmd::kReread)->statusTip(), QStringLiteral("Refresh view"));
 }
 
+TEST_F(ToolBarTest, EveryImageButtonAndBoxHasAPromptAndATipOfItsOwn)
+{
+    QStringList tips;
+    for (u32 id : CZoomToolBar::kButtons) {
+        if (id == 0 || id == cmd::kRotate) continue; // the angle box's command has no text
+        SCOPED_TRACE(id);
+        const QAction* button = zoomBar->GetButton(id);
+        ASSERT_NE(button, nullptr);
+        // A box stands in its button's place.
+        const QWidget* shown = id == cmd::kZoomBox     ? zoomBar->GetZoomBox()
+                               : id == cmd::kBorderBox ? zoomBar->GetBorderBox()
+                                                       : zoomBar->widgetForAction(
+                                                             const_cast<QAction*>(button));
+        ASSERT_NE(shown, nullptr);
+        EXPECT_FALSE(shown->statusTip().isEmpty());
+        EXPECT_FALSE(shown->toolTip().isEmpty());
+        EXPECT_FALSE(tips.contains(shown->toolTip())) << shown->toolTip().toStdString();
+        tips.append(shown->toolTip());
+    }
+    // Resting on the border box shows its prompt in the status bar.
+    QStatusBar* status = window.statusBar();
+    QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(zoomBar->GetBorderBox(), &enter);
+    EXPECT_EQ(status->currentMessage(), QStringLiteral("Change image border type"));
+}
+
 TEST(AppIcons, EveryPictureIsDrawnForScalesOneAndTwo)
 {
     struct Picture
@@ -294,4 +321,29 @@ TEST(AppIcons, EveryPictureIsDrawnForScalesOneAndTwo)
         for (int b = a + 1; b < 7; ++b)
             EXPECT_NE(BorderIcon(a).pixmap(16, 16).toImage(),
                       BorderIcon(b).pixmap(16, 16).toImage());
+}
+
+TEST(AppIcons, BorderPicturesShowTheRingsInTheViewsOrder)
+{
+    // The lines from the picture outwards, as the image view draws them (1 white, 0 black).
+    const struct
+    {
+        int type;
+        std::vector<int> white;
+    } cases[] = {
+        {1, {1}}, {2, {0}}, {3, {0, 1}}, {4, {1, 0}}, {5, {1, 0, 1}}, {6, {0, 1, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        const QImage image = BorderIcon(c.type).pixmap(16, 16).toImage();
+        // The picture starts 2 pixels in, beyond its lines; the middle row crosses them all.
+        const int picture = 2 + int(c.white.size());
+        for (size_t i = 0; i < c.white.size(); ++i) {
+            const int gray = qGray(image.pixel(picture - 1 - int(i), 8));
+            if (c.white[i])
+                EXPECT_GT(gray, 200) << "line " << i;
+            else
+                EXPECT_LT(gray, 60) << "line " << i;
+        }
+    }
 }

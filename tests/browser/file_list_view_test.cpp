@@ -6,11 +6,14 @@
 
 #include <gtest/gtest.h>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHelpEvent>
 #include <QMimeDatabase>
 #include <QScrollBar>
 #include <QtEndian>
+#include <QToolTip>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -227,6 +230,45 @@ TEST_F(FileListTest, IconsAndTypeNamesAreAskedOnlyForPaintedRows)
     EXPECT_LT(services.typeNames, 60);
     list.hide();
     InstallShellServices(nullptr);
+}
+
+TEST_F(FileListTest, ACellTooNarrowForItsTextShowsItAsItsTip)
+{
+    temp.WriteFile("picture-with-a-long-name.bmp", TinyBmp());
+    list.ShowFolder(Folder(), false);
+    list.resize(700, 200);
+    list.show();
+    QTreeWidgetItem* row = Row("picture-with-a-long-name.bmp");
+    ASSERT_NE(row, nullptr);
+    const QString type = row->text(CFileListView::kColumnType);
+    ASSERT_FALSE(type.isEmpty());
+    const struct
+    {
+        int column;
+        int width;
+        QString tip; // empty: no tip
+    } cases[] = {
+        {CFileListView::kColumnType, 30, type},
+        {CFileListView::kColumnType, 400, QString()},
+        {CFileListView::kColumnName, 60, row->text(CFileListView::kColumnName)},
+        {CFileListView::kColumnName, 400, QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "column " << c.column << ", width " << c.width);
+        list.setColumnWidth(c.column, c.width);
+        // A tip goes away a moment after it is told to.
+        QToolTip::hideText();
+        QElapsedTimer waited;
+        waited.start();
+        while (QToolTip::isVisible() && waited.elapsed() < 5000)
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        ASSERT_FALSE(QToolTip::isVisible());
+        const QRect cell = list.visualRect(list.indexFromItem(row, c.column));
+        QHelpEvent help(QEvent::ToolTip, cell.center(), list.viewport()->mapToGlobal(cell.center()));
+        QApplication::sendEvent(list.viewport(), &help);
+        EXPECT_EQ(QToolTip::isVisible() ? QToolTip::text() : QString(), c.tip);
+    }
+    list.hide();
 }
 
 TEST_F(FileListTest, FocusChangesReachTheImageView)

@@ -217,6 +217,42 @@ TEST(BiSplitter, DraggingTheBar)
     }
 }
 
+TEST(BiSplitter, TheDragTrackerShowsOverBlackAndWhitePanes)
+{
+    for (const QColor background : {QColor(Qt::black), QColor(Qt::white)}) {
+        SCOPED_TRACE(background.name().toStdString());
+        Rig rig(0x5, {400, 300});
+        CBiSplitterWnd& s = *rig.splitter;
+        for (QWidget* pane : rig.windows) {
+            QPalette palette = pane->palette();
+            palette.setColor(QPalette::Window, background);
+            pane->setPalette(palette);
+            pane->setAutoFillBackground(true);
+        }
+        s.SetPos(100);
+        Mouse(&s, QEvent::MouseButtonPress, s.GetBarRect().center());
+        Mouse(&s, QEvent::MouseMove, {250, 150});
+        const QRect track = s.GetTrackRect();
+        ASSERT_EQ(track.x(), 250);
+        const QImage shot = rig.Grab();
+        const qreal ratio = shot.devicePixelRatio();
+        // A part of the tracker below the captions, in the picture's device pixels.
+        const QRect part(track.left(), track.top() + 20, track.width(), 40);
+        const QRect seen(part.topLeft() * ratio, part.size() * ratio);
+        int light = 0, dark = 0;
+        for (int y = seen.top(); y <= seen.bottom(); ++y)
+            for (int x = seen.left(); x <= seen.right(); ++x) {
+                const int gray = qGray(shot.pixel(x, y));
+                light += gray > 200;
+                dark += gray < 60;
+            }
+        // Both colours of the pattern, whatever lies under it.
+        EXPECT_GT(light, 20);
+        EXPECT_GT(dark, 20);
+        Mouse(&s, QEvent::MouseButtonRelease, {250, 150});
+    }
+}
+
 TEST(BiSplitter, LosingTheMouseCancelsTheDrag)
 {
     Rig rig(0x5, {400, 300});

@@ -150,8 +150,21 @@ TEST_F(TipStatusBarTest, SetTextSizesThePaneToItsTextAndIcon)
         bar->icon = c.icon ? SolidIcon() : QIcon();
         router.UpdateAll();
         EXPECT_EQ(bar->GetPaneText(1), bar->text);
-        EXPECT_EQ(PaneWidth(1), bar->TextWidth(bar->text) + (c.icon ? bar->SmallIconWidth() : 0));
+        EXPECT_EQ(PaneWidth(1), bar->TextWidth(bar->text) + (c.icon ? bar->IconSpace() : 0));
+        EXPECT_GT(bar->IconSpace(), bar->SmallIconWidth());
         QApplication::processEvents();
+        if (c.icon && *c.text) {
+            // The text starts clear of the icon.
+            const QImage shot = bar->grab(bar->GetItemRect(1)).toImage();
+            int iconEnd = -1, textStart = -1;
+            for (int x = 0; x < shot.width(); ++x)
+                for (int y = 0; y < shot.height(); ++y) {
+                    const QRgb p = shot.pixel(x, y);
+                    if (p == qRgb(255, 0, 0)) iconEnd = x;
+                    else if (textStart < 0 && iconEnd >= 0 && qGray(p) < 100) textStart = x;
+                }
+            EXPECT_GE(textStart - iconEnd, 3) << iconEnd << " " << textStart;
+        }
         // The tip follows the pane: its whole new area shows it, the next pane's does not.
         const QRect pane = bar->GetItemRect(1);
         EXPECT_EQ(bar->GetToolRect(11), pane);

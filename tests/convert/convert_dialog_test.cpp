@@ -20,9 +20,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QtEndian>
 #include <QTimer>
 
@@ -344,6 +347,116 @@ TEST_F(ConvertDialogTest, BrowseSetsTheLocationFromTheChosenFolder)
     EXPECT_EQ(Names().GetLocationBox()->text(), QStringLiteral("/chosen/folder"));
     SetFolderBrowser(previous);
 }
+
+// ---------------------------------------------------------------------------------------------
+// Every text whole
+
+namespace {
+// Why the text of a label, check box or push button does not show whole: it is wider than the
+// part of the control the style draws it in, or it runs under another control beside it. An
+// empty string when it shows whole (or the control has no text).
+QString ClippedText(const QWidget* control)
+{
+    const QFontMetrics metrics = control->fontMetrics();
+    QString text;
+    int flags = Qt::TextShowMnemonic;
+    QRect area; // where the text is drawn, in the parent's coordinates
+    if (const auto* label = qobject_cast<const QLabel*>(control)) {
+        text = label->text();
+        if (!label->buddy()) flags = 0;
+        area = label->contentsRect().translated(label->pos());
+    } else if (const auto* box = qobject_cast<const QCheckBox*>(control)) {
+        text = box->text();
+        QStyleOptionButton option;
+        option.initFrom(box);
+        option.text = text;
+        area = box->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, box);
+        area.translate(box->pos());
+    } else if (const auto* button = qobject_cast<const QPushButton*>(control)) {
+        text = button->text();
+        QStyleOptionButton option;
+        option.initFrom(button);
+        option.text = text;
+        area = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+        area.translate(button->pos());
+    }
+    if (text.isEmpty()) return QString();
+    const QSize size = metrics.size(flags, text);
+    const QString what = QStringLiteral("\"%1\" ").arg(QString(text).replace(u'\n', u' '));
+    if (size.width() > area.width() || size.height() > area.height())
+        return what + QStringLiteral("needs %1 x %2 pixels, has %3 x %4")
+                          .arg(size.width())
+                          .arg(size.height())
+                          .arg(area.width())
+                          .arg(area.height());
+    if (qobject_cast<const QLabel*>(control)) {
+        const QRect ink(area.topLeft(), QSize(size.width(), area.height()));
+        for (const QObject* child : control->parentWidget()->children()) {
+            const auto* other = qobject_cast<const QWidget*>(child);
+            if (other && other != control && other->isVisibleTo(control->parentWidget()) &&
+                other->geometry().intersects(ink))
+                return what + QStringLiteral("runs under the next control");
+        }
+    }
+    return QString();
+}
+
+struct FontCase
+{
+    const char* name;
+    const char* family; // null: the desktop's own font
+    int points;
+};
+
+class DialogTexts : public ConvertDialogTest, public testing::WithParamInterface<FontCase>
+{
+protected:
+    DialogTexts() : m_font(QApplication::font())
+    {
+        if (GetParam().family)
+            QApplication::setFont(QFont(QString::fromUtf8(GetParam().family), GetParam().points));
+    }
+    ~DialogTexts() override { QApplication::setFont(m_font); }
+
+private:
+    QFont m_font;
+};
+} // namespace
+
+TEST_P(DialogTexts, EveryPageShowsItsTextsWholeWithoutScrolling)
+{
+    Picture(QStringLiteral("a.bmp"), 4, 4);
+    Open({QStringLiteral("a.bmp")});
+    const CRollupCtrl& rollup = *dialog->GetRollup();
+    EXPECT_EQ(rollup.GetScrollOffset(), 0);
+    EXPECT_LE(rollup.GetContentHeight(), rollup.ClientRect().height());
+    const ConvertPage* pages[] = {&Names(), &Target(), &ImagePage()};
+    for (const ConvertPage* page : pages) {
+        SCOPED_TRACE(page->windowTitle().toStdString());
+        EXPECT_TRUE(rollup.ClientRect().contains(page->geometry()));
+        EXPECT_GE(page->width(), page->GetTemplateSize().width());
+        for (const QWidget* control : page->findChildren<QWidget*>()) {
+            if (!control->isVisibleTo(page)) continue;
+            EXPECT_TRUE(page->rect().contains(control->geometry()))
+                << control->metaObject()->className();
+            EXPECT_EQ(ClippedText(control), QString());
+        }
+    }
+    SCOPED_TRACE("the dialog's own buttons and the page titles");
+    for (const QWidget* control : dialog->findChildren<QWidget*>())
+        if (control->isVisibleTo(dialog.get()) && qobject_cast<const QPushButton*>(control))
+            EXPECT_EQ(ClippedText(control), QString());
+}
+
+namespace {
+const FontCase kFontCases[] = {
+    {"DesktopFont", nullptr, 0},
+    {"DejaVuSans9", "DejaVu Sans", 9},
+    {"DejaVuSans10", "DejaVu Sans", 10},
+};
+} // namespace
+INSTANTIATE_TEST_SUITE_P(Fonts, DialogTexts, testing::ValuesIn(kFontCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------------------------
 // The level list
