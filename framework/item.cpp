@@ -219,6 +219,7 @@ bool Item::RemoveInstance(Provider* provider, bool destroy)
     if (!instance)
         return false;
     m_probedKinds &= ~provider->GetKind(this);
+    m_fullyProbed = false; // asking every provider again would bind it again
     UnlinkInstance(instance);
     if (destroy)
         delete instance;
@@ -233,6 +234,8 @@ void Item::RemoveAllInstances()
     }
     m_firstInstance = m_lastInstance = nullptr;
     m_probedKinds = 0;
+    m_bindingOrigin = BindingOrigin::None;
+    m_fullyProbed = false;
 }
 
 ProviderInstance* Item::FindInstance(Provider* provider) const
@@ -255,6 +258,11 @@ Provider* Item::GetProvider(u32 kindMask)
 bool Item::NextMatchingProvider(u32 kindMask, Provider*& provider)
 {
     Stream* stream = OpenStream(kModeRead);
+    if (m_probeOwed) {
+        m_probeOwed = false;
+        if (m_manager)
+            m_manager->AttachProviders(this, stream, 0);
+    }
     if ((m_probedKinds & kindMask) != kindMask) {
         m_probedKinds |= kindMask;
         if (m_manager)
@@ -272,6 +280,42 @@ bool Item::NextMatchingProvider(u32 kindMask, Provider*& provider)
         return false;
     provider = instance->m_provider;
     return true;
+}
+
+void Item::NoteProbe(u32 kindMask, const ContentStamp* stamp)
+{
+    switch (m_bindingOrigin) {
+    case BindingOrigin::None:
+        m_bindingOrigin = stamp ? BindingOrigin::OneStamp : BindingOrigin::Unknown;
+        if (stamp)
+            m_bindingStamp = *stamp;
+        break;
+    case BindingOrigin::OneStamp:
+        if (!stamp)
+            m_bindingOrigin = BindingOrigin::Unknown;
+        else if (*stamp != m_bindingStamp)
+            m_bindingOrigin = BindingOrigin::Mixed;
+        break;
+    case BindingOrigin::Unknown:
+    case BindingOrigin::Mixed:
+        break;
+    }
+    if (kindMask == 0)
+        m_fullyProbed = true;
+}
+
+void Item::RevalidateBindings(const ContentStamp* found)
+{
+    const bool sameBytes =
+        m_bindingOrigin == BindingOrigin::OneStamp && found && *found == m_bindingStamp;
+    // Bindings of bytes known to be gone are dropped rather than kept in front of the new ones.
+    const bool stale = m_bindingOrigin == BindingOrigin::Mixed ||
+                       (m_bindingOrigin == BindingOrigin::OneStamp && found && !sameBytes);
+    if (stale)
+        RemoveAllInstances();
+    // Asking every provider again about bytes they were all asked about binds nothing new.
+    if (!(sameBytes && m_fullyProbed))
+        m_probeOwed = true;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 // reference on each child, owns its provider bindings and its tracked streams. Names match
 // exactly on this platform, which lets the children be indexed by name.
 
+#include "framework/content_stamp.h"
 #include "framework/ref_object.h"
 #include "framework/shell_services.h"
 
@@ -100,6 +101,14 @@ public:
     bool NextMatchingProvider(u32 kindMask, Provider*& provider);
     u32 GetProbedKinds() const { return m_probedKinds; }
     void AddProbedKinds(u32 kinds) { m_probedKinds |= kinds; }
+    // AttachProviders tells the item what it probed (kind mask 0: every provider) and the stamp
+    // of the bytes it read (null when they have none).
+    void NoteProbe(u32 kindMask, const ContentStamp* stamp);
+    // A refresh found the item's file with this stamp (null: unknown). Bindings made from other
+    // bytes are dropped. Unless every provider was already asked about these very bytes, asking
+    // them is owed to the next NextMatchingProvider, which does it before anything else: a later
+    // lookup sees what a probe of every provider at the refresh would have bound.
+    void RevalidateBindings(const ContentStamp* found);
 
     Stream* FirstStream() const { return m_firstStream; }
 
@@ -124,6 +133,19 @@ private:
     u32 m_probedKinds = 0;
     Stream* m_firstStream = nullptr;
     Stream* m_lastStream = nullptr;
+
+    // Which bytes the present bindings were probed from.
+    enum class BindingOrigin : u8
+    {
+        None,     // nothing probed since the bindings were last cleared
+        OneStamp, // every probe read the bytes of m_bindingStamp
+        Unknown,  // a probe read bytes without a stamp, or none
+        Mixed,    // probes read different versions of the file: some bindings are stale
+    };
+    BindingOrigin m_bindingOrigin = BindingOrigin::None;
+    ContentStamp m_bindingStamp;
+    bool m_fullyProbed = false; // every provider was asked since the bindings were last cleared
+    bool m_probeOwed = false;   // a refresh left asking every provider to the next lookup
 
     // The first child in order for each name, and the name each child is indexed under.
     QHash<QString, Item*> m_childIndex;

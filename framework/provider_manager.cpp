@@ -96,6 +96,9 @@ bool ProviderManager::AttachProviders(Item* item, Stream* stream, u32 kindMask)
     Stream* opened = nullptr;
     if (!stream)
         stream = opened = item->OpenStream(kModeRead);
+    // Stamped before any byte is read: a file written meanwhile then shows a newer stamp.
+    ContentStamp stamp;
+    const bool stamped = stream && stream->GetContentStamp(stamp);
 
     ProviderQuery query{kindMask, nullptr, nullptr, nullptr};
     PluginCursor cursor;
@@ -112,6 +115,7 @@ bool ProviderManager::AttachProviders(Item* item, Stream* stream, u32 kindMask)
         }
     }
     item->AddProbedKinds(kindMask);
+    item->NoteProbe(kindMask, stamped ? &stamp : nullptr);
     if (opened)
         item->CloseStream(opened, true);
     return true;
@@ -247,8 +251,10 @@ bool ProviderManager::ProbeFolder(QStringView path)
     if (!context)
         return false;
     do {
-        if (Item* child = folder->FindChild(context->GetName()))
-            AttachProviders(child, nullptr, 0);
+        if (Item* child = folder->FindChild(context->GetName())) {
+            ContentStamp stamp;
+            child->RevalidateBindings(context->GetContentStamp(stamp) ? &stamp : nullptr);
+        }
     } while (FindNext(*context));
     FindClose(context);
     return true;

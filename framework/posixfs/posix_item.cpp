@@ -82,6 +82,17 @@ FileTime PosixToFileTime(i64 seconds, u32 nanoseconds)
     return FileTime::FromTicks(u64(seconds + kSecondsFrom1601To1970) * 10000000u + nanoseconds / 100);
 }
 
+ContentStamp PosixContentStamp(const struct statx& st)
+{
+    ContentStamp stamp;
+    stamp.device = (u64(st.stx_dev_major) << 32) | st.stx_dev_minor;
+    stamp.inode = st.stx_ino;
+    stamp.size = st.stx_size;
+    stamp.modifiedNs = i64(st.stx_mtime.tv_sec) * 1000000000 + st.stx_mtime.tv_nsec;
+    stamp.changedNs = i64(st.stx_ctime.tv_sec) * 1000000000 + st.stx_ctime.tv_nsec;
+    return stamp;
+}
+
 u32 PosixAttributes(QStringView name, unsigned mode, bool dangling)
 {
     if (dangling)
@@ -293,6 +304,7 @@ bool PosixItem::FindNext(FindContext& base)
         context.m_size = ::statvfs("/", &vfs) == 0 ? u64(vfs.f_blocks) * vfs.f_frsize : 0;
         for (FileTime& t : context.m_times)
             t = FileTime{};
+        context.m_hasStamp = false;
         context.m_hasEntry = true;
         return true;
     }
@@ -334,6 +346,9 @@ bool PosixItem::FindNext(FindContext& base)
             std::fill(std::begin(context.m_times), std::end(context.m_times), FileTime{});
         else
             FillTimes(st, context.m_times);
+        context.m_hasStamp = !dangling;
+        if (!dangling)
+            context.m_stamp = PosixContentStamp(st);
         context.m_hasEntry = true;
         return true;
     }

@@ -1,5 +1,7 @@
 #include "framework/posixfs/posix_stream.h"
 
+#include "framework/posixfs/posix_item.h"
+
 #include <QByteArray>
 
 #include <cerrno>
@@ -102,4 +104,14 @@ u64 PosixStream::Tell()
 {
     const off_t position = ::lseek(m_fd, 0, SEEK_CUR);
     return position < 0 ? kUnknown64 : u64(position);
+}
+
+bool PosixStream::GetContentStamp(ContentStamp& out)
+{
+    // The descriptor's own file: what is read through it, even when its name was replaced since.
+    struct statx st;
+    if (::statx(m_fd, "", AT_EMPTY_PATH | AT_STATX_SYNC_AS_STAT, STATX_BASIC_STATS, &st) != 0)
+        return false;
+    out = PosixContentStamp(st);
+    return true;
 }
