@@ -2,7 +2,6 @@
 // An enumeration of one folder's entries: created by Item::FindFirst, advanced by FindNext,
 // destroyed by FindClose. It holds no reference on its item.
 
-#include "framework/content_stamp.h"
 #include "framework/types.h"
 
 #include <QString>
@@ -25,9 +24,6 @@ public:
     virtual u64 GetSize() const = 0;
     // False for an unknown selector or without a current entry.
     virtual bool GetTime(u32 which, FileTime& out) const = 0;
-    // The stamp of the current entry's bytes; false without one (no entry, not a file system
-    // that stamps, an entry whose target is missing).
-    virtual bool GetContentStamp(ContentStamp&) const { return false; }
 
     Item* item;
     QString path;    // the folder's path

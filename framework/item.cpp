@@ -258,10 +258,9 @@ Provider* Item::GetProvider(u32 kindMask)
 bool Item::NextMatchingProvider(u32 kindMask, Provider*& provider)
 {
     Stream* stream = OpenStream(kModeRead);
-    if (m_probeOwed) {
-        m_probeOwed = false;
-        if (m_manager)
-            m_manager->AttachProviders(this, stream, 0);
+    if (m_refreshed) {
+        m_refreshed = false;
+        CatchUpWithRefresh(stream);
     }
     if ((m_probedKinds & kindMask) != kindMask) {
         m_probedKinds |= kindMask;
@@ -304,18 +303,23 @@ void Item::NoteProbe(u32 kindMask, const ContentStamp* stamp)
         m_fullyProbed = true;
 }
 
-void Item::RevalidateBindings(const ContentStamp* found)
+void Item::CatchUpWithRefresh(Stream* stream)
 {
+    ContentStamp stamp;
+    const bool stamped = stream && stream->GetContentStamp(stamp);
+    // A refresh only probed what its listing found: an item whose file is gone is left as it is.
+    if (!stamped && GetAttributes() == kFailed32)
+        return;
     const bool sameBytes =
-        m_bindingOrigin == BindingOrigin::OneStamp && found && *found == m_bindingStamp;
+        m_bindingOrigin == BindingOrigin::OneStamp && stamped && stamp == m_bindingStamp;
     // Bindings of bytes known to be gone are dropped rather than kept in front of the new ones.
     const bool stale = m_bindingOrigin == BindingOrigin::Mixed ||
-                       (m_bindingOrigin == BindingOrigin::OneStamp && found && !sameBytes);
+                       (m_bindingOrigin == BindingOrigin::OneStamp && stamped && !sameBytes);
     if (stale)
         RemoveAllInstances();
     // Asking every provider again about bytes they were all asked about binds nothing new.
-    if (!(sameBytes && m_fullyProbed))
-        m_probeOwed = true;
+    if (!(sameBytes && m_fullyProbed) && m_manager)
+        m_manager->AttachProviders(this, stream, 0);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -104,11 +104,12 @@ public:
     // AttachProviders tells the item what it probed (kind mask 0: every provider) and the stamp
     // of the bytes it read (null when they have none).
     void NoteProbe(u32 kindMask, const ContentStamp* stamp);
-    // A refresh found the item's file with this stamp (null: unknown). Bindings made from other
-    // bytes are dropped. Unless every provider was already asked about these very bytes, asking
-    // them is owed to the next NextMatchingProvider, which does it before anything else: a later
-    // lookup sees what a probe of every provider at the refresh would have bound.
-    void RevalidateBindings(const ContentStamp* found);
+    // The item's folder was refreshed. The next NextMatchingProvider first compares the file with
+    // the bytes the bindings were probed from: bindings of bytes that are gone are dropped, and
+    // unless every provider was already asked about these very bytes, they are all asked now. So
+    // a lookup sees what asking every provider at the refresh would have bound, and a refresh
+    // costs nothing for the files nobody looks at.
+    void OnFolderRefreshed() { m_refreshed = true; }
 
     Stream* FirstStream() const { return m_firstStream; }
 
@@ -121,6 +122,8 @@ private:
     void UnindexChild(Item* child);
     void UnlinkInstance(ProviderInstance* instance);
     void TrackStream(Stream* stream);
+    // What a refresh owes the item, done with the stream of the lookup that follows it.
+    void CatchUpWithRefresh(Stream* stream);
 
     ProviderManager* m_manager;
     Item* m_parent = nullptr;
@@ -145,7 +148,7 @@ private:
     BindingOrigin m_bindingOrigin = BindingOrigin::None;
     ContentStamp m_bindingStamp;
     bool m_fullyProbed = false; // every provider was asked since the bindings were last cleared
-    bool m_probeOwed = false;   // a refresh left asking every provider to the next lookup
+    bool m_refreshed = false;   // the folder was refreshed since the last lookup
 
     // The first child in order for each name, and the name each child is indexed under.
     QHash<QString, Item*> m_childIndex;

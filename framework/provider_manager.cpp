@@ -250,13 +250,10 @@ bool ProviderManager::ProbeFolder(QStringView path)
     FindContext* context = FindFirst(path, QStringView(), 0);
     if (!context)
         return false;
-    do {
-        if (Item* child = folder->FindChild(context->GetName())) {
-            ContentStamp stamp;
-            child->RevalidateBindings(context->GetContentStamp(stamp) ? &stamp : nullptr);
-        }
-    } while (FindNext(*context));
     FindClose(context);
+    // Each item catches up at its next lookup, comparing its file with what it was probed from.
+    for (Item* child = folder->FirstChild(); child; child = child->NextSibling())
+        child->OnFolderRefreshed();
     return true;
 }
 

@@ -13,11 +13,3 @@ bool PosixFindContext::GetTime(u32 which, FileTime& out) const
     out = m_times[which];
     return true;
 }
-
-bool PosixFindContext::GetContentStamp(ContentStamp& out) const
-{
-    if (!m_hasEntry || !m_hasStamp)
-        return false;
-    out = m_stamp;
-    return true;
-}

@@ -17,7 +17,6 @@ public:
     u32 GetAttributes() const override { return m_hasEntry ? m_attributes : kFailed32; }
     u64 GetSize() const override { return m_hasEntry ? m_size : kUnknown64; }
     bool GetTime(u32 which, FileTime& out) const override;
-    bool GetContentStamp(ContentStamp& out) const override;
     // The current entry's name as the kernel gave it.
     const QByteArray& NativeName() const { return m_native; }
 
@@ -34,6 +33,4 @@ private:
     u32 m_attributes = 0;
     u64 m_size = 0;
     FileTime m_times[3];
-    bool m_hasStamp = false;
-    ContentStamp m_stamp;
 };

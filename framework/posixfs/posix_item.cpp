@@ -304,7 +304,6 @@ bool PosixItem::FindNext(FindContext& base)
         context.m_size = ::statvfs("/", &vfs) == 0 ? u64(vfs.f_blocks) * vfs.f_frsize : 0;
         for (FileTime& t : context.m_times)
             t = FileTime{};
-        context.m_hasStamp = false;
         context.m_hasEntry = true;
         return true;
     }
@@ -346,9 +345,6 @@ bool PosixItem::FindNext(FindContext& base)
             std::fill(std::begin(context.m_times), std::end(context.m_times), FileTime{});
         else
             FillTimes(st, context.m_times);
-        context.m_hasStamp = !dangling;
-        if (!dangling)
-            context.m_stamp = PosixContentStamp(st);
         context.m_hasEntry = true;
         return true;
     }

@@ -250,9 +250,10 @@ TEST(Refresh, ProbesOnlyWhatChanged)
     temp.WriteFile("kept", "RED! kept");
     temp.WriteFile("rewritten", "RED! rewritten in place");
     temp.WriteFile("replaced", "BLUE replaced by another file");
+    temp.WriteFile("gone", "RED! deleted");
     Namespace space(temp.Path());
     ASSERT_NE(space.folder, nullptr);
-    const QStringList names = {"kept", "rewritten", "replaced", "new"};
+    const QStringList names = {"kept", "rewritten", "replaced", "gone", "new"};
     const auto lookUpAll = [&] {
         QStringList found;
         for (const QString& name : names) {
@@ -262,23 +263,25 @@ TEST(Refresh, ProbesOnlyWhatChanged)
         }
         return found;
     };
-    EXPECT_EQ(lookUpAll(), QStringList({"red", "red", "blue", "-"}));
+    EXPECT_EQ(lookUpAll(), QStringList({"red", "red", "blue", "red", "-"}));
     space.RefreshFolder();
     lookUpAll(); // every file is now known to every provider
 
     space.probed.clear();
     space.RefreshFolder();
-    EXPECT_EQ(lookUpAll(), QStringList({"red", "red", "blue", "-"}));
+    EXPECT_EQ(lookUpAll(), QStringList({"red", "red", "blue", "red", "-"}));
     EXPECT_EQ(space.probed, QStringList()) << "a refresh of an unchanged folder probes nothing";
 
     temp.WriteFile("rewritten", "BLUE now");
     temp.WriteFile("replacement", "RED! from elsewhere");
     ASSERT_TRUE(QFile::remove(temp / "replaced"));
     ASSERT_TRUE(QFile::rename(temp / "replacement", temp / "replaced"));
+    ASSERT_TRUE(QFile::remove(temp / "gone"));
     temp.WriteFile("new", "BLUE new");
     space.RefreshFolder();
     EXPECT_EQ(space.probed, QStringList()) << "the refresh itself probes nothing";
-    EXPECT_EQ(lookUpAll(), QStringList({"red", "blue", "red", "blue"}));
+    // The item of a file that is gone keeps what it had, as when nothing probed it.
+    EXPECT_EQ(lookUpAll(), QStringList({"red", "blue", "red", "red", "blue"}));
     space.probed.removeDuplicates();
     space.probed.sort();
     EXPECT_EQ(space.probed, QStringList({"new", "replaced", "rewritten"}));
