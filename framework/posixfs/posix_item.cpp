@@ -82,17 +82,6 @@ FileTime PosixToFileTime(i64 seconds, u32 nanoseconds)
     return FileTime::FromTicks(u64(seconds + kSecondsFrom1601To1970) * 10000000u + nanoseconds / 100);
 }
 
-ContentStamp PosixContentStamp(const struct statx& st)
-{
-    ContentStamp stamp;
-    stamp.device = (u64(st.stx_dev_major) << 32) | st.stx_dev_minor;
-    stamp.inode = st.stx_ino;
-    stamp.size = st.stx_size;
-    stamp.modifiedNs = i64(st.stx_mtime.tv_sec) * 1000000000 + st.stx_mtime.tv_nsec;
-    stamp.changedNs = i64(st.stx_ctime.tv_sec) * 1000000000 + st.stx_ctime.tv_nsec;
-    return stamp;
-}
-
 u32 PosixAttributes(QStringView name, unsigned mode, bool dangling)
 {
     if (dangling)

@@ -50,5 +50,3 @@ private:
 u32 PosixAttributes(QStringView name, unsigned mode, bool dangling);
 // 100-nanosecond ticks since 1601-01-01 for a POSIX time.
 FileTime PosixToFileTime(i64 seconds, u32 nanoseconds);
-// The stamp of a file's bytes from what statx reported for it.
-ContentStamp PosixContentStamp(const struct statx& st);

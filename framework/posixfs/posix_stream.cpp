@@ -1,7 +1,5 @@
 #include "framework/posixfs/posix_stream.h"
 
-#include "framework/posixfs/posix_item.h"
-
 #include <QByteArray>
 
 #include <cerrno>
@@ -18,6 +16,11 @@ auto RetryOnInterrupt(F call)
         if (result >= 0 || errno != EINTR)
             return result;
     }
+}
+
+i64 Nanoseconds(const struct statx_timestamp& t)
+{
+    return i64(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
 } // namespace
 
@@ -112,6 +115,10 @@ bool PosixStream::GetContentStamp(ContentStamp& out)
     struct statx st;
     if (::statx(m_fd, "", AT_EMPTY_PATH | AT_STATX_SYNC_AS_STAT, STATX_BASIC_STATS, &st) != 0)
         return false;
-    out = PosixContentStamp(st);
+    out.device = (u64(st.stx_dev_major) << 32) | st.stx_dev_minor;
+    out.inode = st.stx_ino;
+    out.size = st.stx_size;
+    out.modifiedNs = Nanoseconds(st.stx_mtime);
+    out.changedNs = Nanoseconds(st.stx_ctime);
     return true;
 }
