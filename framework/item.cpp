@@ -228,6 +228,7 @@ bool Item::RemoveInstance(Provider* provider, bool destroy)
     if (!instance)
         return false;
     m_probedKinds &= ~provider->GetKind(this);
+    m_fullyProbed = false; // asking every provider again would bind it again
     UnlinkInstance(instance);
     if (destroy)
         delete instance;
@@ -242,6 +243,8 @@ void Item::RemoveAllInstances()
     }
     m_firstInstance = m_lastInstance = nullptr;
     m_probedKinds = 0;
+    m_bindingOrigin = BindingOrigin::None;
+    m_fullyProbed = false;
 }
 
 ProviderInstance* Item::FindInstance(Provider* provider) const
@@ -264,6 +267,10 @@ Provider* Item::GetProvider(u32 kindMask)
 bool Item::NextMatchingProvider(u32 kindMask, Provider*& provider)
 {
     Stream* stream = OpenStream(kModeRead);
+    if (m_refreshed) {
+        m_refreshed = false;
+        CatchUpWithRefresh(stream);
+    }
     if ((m_probedKinds & kindMask) != kindMask) {
         m_probedKinds |= kindMask;
         if (m_manager)
@@ -281,6 +288,47 @@ bool Item::NextMatchingProvider(u32 kindMask, Provider*& provider)
         return false;
     provider = instance->m_provider;
     return true;
+}
+
+void Item::NoteProbe(u32 kindMask, const ContentStamp* stamp)
+{
+    switch (m_bindingOrigin) {
+    case BindingOrigin::None:
+        m_bindingOrigin = stamp ? BindingOrigin::OneStamp : BindingOrigin::Unknown;
+        if (stamp)
+            m_bindingStamp = *stamp;
+        break;
+    case BindingOrigin::OneStamp:
+        if (!stamp)
+            m_bindingOrigin = BindingOrigin::Unknown;
+        else if (*stamp != m_bindingStamp)
+            m_bindingOrigin = BindingOrigin::Mixed;
+        break;
+    case BindingOrigin::Unknown:
+    case BindingOrigin::Mixed:
+        break;
+    }
+    if (kindMask == 0)
+        m_fullyProbed = true;
+}
+
+void Item::CatchUpWithRefresh(Stream* stream)
+{
+    ContentStamp stamp;
+    const bool stamped = stream && stream->GetContentStamp(stamp);
+    // A refresh only probed what its listing found: an item whose file is gone is left as it is.
+    if (!stamped && GetAttributes() == kFailed32)
+        return;
+    const bool sameBytes =
+        m_bindingOrigin == BindingOrigin::OneStamp && stamped && stamp == m_bindingStamp;
+    // Bindings of bytes known to be gone are dropped rather than kept in front of the new ones.
+    const bool stale = m_bindingOrigin == BindingOrigin::Mixed ||
+                       (m_bindingOrigin == BindingOrigin::OneStamp && stamped && !sameBytes);
+    if (stale)
+        RemoveAllInstances();
+    // Asking every provider again about bytes they were all asked about binds nothing new.
+    if (!(sameBytes && m_fullyProbed) && m_manager)
+        m_manager->AttachProviders(this, stream, 0);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 // reference on each child, owns its provider bindings and its tracked streams. Names match
 // exactly on this platform, which lets the children be indexed by name.
 
+#include "framework/content_stamp.h"
 #include "framework/ref_object.h"
 #include "framework/shell_services.h"
 
@@ -108,6 +109,15 @@ public:
     bool NextMatchingProvider(u32 kindMask, Provider*& provider);
     u32 GetProbedKinds() const { return m_probedKinds; }
     void AddProbedKinds(u32 kinds) { m_probedKinds |= kinds; }
+    // AttachProviders tells the item what it probed (kind mask 0: every provider) and the stamp
+    // of the bytes it read (null when they have none).
+    void NoteProbe(u32 kindMask, const ContentStamp* stamp);
+    // The item's folder was refreshed. The next NextMatchingProvider first compares the file with
+    // the bytes the bindings were probed from: bindings of bytes that are gone are dropped, and
+    // unless every provider was already asked about these very bytes, they are all asked now. So
+    // a lookup sees what asking every provider at the refresh would have bound, and a refresh
+    // costs nothing for the files nobody looks at.
+    void OnFolderRefreshed() { m_refreshed = true; }
 
     Stream* FirstStream() const { return m_firstStream; }
 
@@ -120,6 +130,8 @@ private:
     void UnindexChild(Item* child);
     void UnlinkInstance(ProviderInstance* instance);
     void TrackStream(Stream* stream);
+    // What a refresh owes the item, done with the stream of the lookup that follows it.
+    void CatchUpWithRefresh(Stream* stream);
 
     ProviderManager* m_manager;
     Item* m_parent = nullptr;
@@ -132,6 +144,19 @@ private:
     u32 m_probedKinds = 0;
     Stream* m_firstStream = nullptr;
     Stream* m_lastStream = nullptr;
+
+    // Which bytes the present bindings were probed from.
+    enum class BindingOrigin : u8
+    {
+        None,     // nothing probed since the bindings were last cleared
+        OneStamp, // every probe read the bytes of m_bindingStamp
+        Unknown,  // a probe read bytes without a stamp, or none
+        Mixed,    // probes read different versions of the file: some bindings are stale
+    };
+    BindingOrigin m_bindingOrigin = BindingOrigin::None;
+    ContentStamp m_bindingStamp;
+    bool m_fullyProbed = false; // every provider was asked since the bindings were last cleared
+    bool m_refreshed = false;   // the folder was refreshed since the last lookup
 
     // The first child in order for each name, and the name each child is indexed under.
     QHash<QString, Item*> m_childIndex;

@@ -96,6 +96,9 @@ bool ProviderManager::AttachProviders(Item* item, Stream* stream, u32 kindMask)
     Stream* opened = nullptr;
     if (!stream)
         stream = opened = item->OpenStream(kModeRead);
+    // Stamped before any byte is read: a file written meanwhile then shows a newer stamp.
+    ContentStamp stamp;
+    const bool stamped = stream && stream->GetContentStamp(stamp);
 
     ProviderQuery query{kindMask, nullptr, nullptr, nullptr};
     PluginCursor cursor;
@@ -112,6 +115,7 @@ bool ProviderManager::AttachProviders(Item* item, Stream* stream, u32 kindMask)
         }
     }
     item->AddProbedKinds(kindMask);
+    item->NoteProbe(kindMask, stamped ? &stamp : nullptr);
     if (opened)
         item->CloseStream(opened, true);
     return true;
@@ -246,11 +250,10 @@ bool ProviderManager::ProbeFolder(QStringView path)
     FindContext* context = FindFirst(path, QStringView(), 0);
     if (!context)
         return false;
-    do {
-        if (Item* child = folder->FindChild(context->GetName()))
-            AttachProviders(child, nullptr, 0);
-    } while (FindNext(*context));
     FindClose(context);
+    // Each item catches up at its next lookup, comparing its file with what it was probed from.
+    for (Item* child = folder->FirstChild(); child; child = child->NextSibling())
+        child->OnFolderRefreshed();
     return true;
 }
 

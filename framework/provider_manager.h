@@ -50,6 +50,8 @@ public:
     bool FindClose(FindContext* context);
     bool Exists(QStringView path);
     bool DeletePath(QStringView path);
+    // Brings the bindings of the folder's known children up to date with their files, lazily:
+    // what changed is probed at its next lookup (Item::OnFolderRefreshed).
     bool ProbeFolder(QStringView path);
 
     Plugin* FirstPlugin() const { return m_firstPlugin; }

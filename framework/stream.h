@@ -2,6 +2,7 @@
 // A file's bytes. A stream opened through Item::OpenStream is tracked by its item (its owner)
 // until CloseStream, its last Release or the item's destruction.
 
+#include "framework/content_stamp.h"
 #include "framework/ref_object.h"
 
 class Item;
@@ -47,6 +48,8 @@ public:
     virtual bool Seek(i64 offset, u32 origin) = 0;
     // All ones on failure.
     virtual u64 Tell() = 0;
+    // The stamp of the bytes this stream reads; false when the stream cannot tell.
+    virtual bool GetContentStamp(ContentStamp&) { return false; }
 
     Item* GetOwner() const { return m_owner; }
     u32 GetMode() const { return m_mode; }

@@ -17,6 +17,11 @@ auto RetryOnInterrupt(F call)
             return result;
     }
 }
+
+i64 Nanoseconds(const struct statx_timestamp& t)
+{
+    return i64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
 } // namespace
 
 int OpenRegularFile(const QByteArray& nativePath, u32 mode)
@@ -102,4 +107,18 @@ u64 PosixStream::Tell()
 {
     const off_t position = ::lseek(m_fd, 0, SEEK_CUR);
     return position < 0 ? kUnknown64 : u64(position);
+}
+
+bool PosixStream::GetContentStamp(ContentStamp& out)
+{
+    // The descriptor's own file: what is read through it, even when its name was replaced since.
+    struct statx st;
+    if (::statx(m_fd, "", AT_EMPTY_PATH | AT_STATX_SYNC_AS_STAT, STATX_BASIC_STATS, &st) != 0)
+        return false;
+    out.device = (u64(st.stx_dev_major) << 32) | st.stx_dev_minor;
+    out.inode = st.stx_ino;
+    out.size = st.stx_size;
+    out.modifiedNs = Nanoseconds(st.stx_mtime);
+    out.changedNs = Nanoseconds(st.stx_ctime);
+    return true;
 }

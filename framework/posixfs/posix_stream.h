@@ -17,6 +17,7 @@ public:
     bool SetSize(u64 size) override;
     bool Seek(i64 offset, u32 origin) override;
     u64 Tell() override;
+    bool GetContentStamp(ContentStamp& out) override;
 
     int Descriptor() const { return m_fd; }
 

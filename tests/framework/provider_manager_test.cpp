@@ -1,9 +1,21 @@
 #include "fakes.h"
 
+#include "framework/locate_item.h"
+#include "framework/posixfs/posix_file_system.h"
 #include "framework/provider_manager.h"
 #include "framework/provider_kind.h"
+#include "framework/stream.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
+
+#include <QFile>
+
+// Readable failure messages for name lists.
+static void PrintTo(const QStringList& names, std::ostream* os)
+{
+    *os << '{' << names.join(", ").toStdString() << '}';
+}
 
 namespace {
 // Two plug-ins registered like the real ones: "library" first, "builtin" second.
@@ -129,4 +141,151 @@ TEST_F(Registry, RegistrationRules)
 TEST_F(Registry, FindProviderForStreamNeedsAStream)
 {
     EXPECT_EQ(manager.FindProviderForStream(nullptr, kKindFileSystem), nullptr);
+}
+
+namespace {
+// An image format that claims the files beginning with its magic bytes; it logs the name of
+// every item it probes.
+class MagicFormat : public FakeProvider
+{
+public:
+    MagicFormat(const char* name, QByteArray magic, QStringList* probed)
+        : FakeProvider(QString::fromLatin1(name), kKindImageFormat, nullptr),
+          m_magic(std::move(magic)), m_probed(probed)
+    {
+    }
+    bool Probe(Item* item, Stream* stream, u32) override
+    {
+        QString name;
+        item->GetName(name);
+        m_probed->append(name);
+        QByteArray head(m_magic.size(), 0);
+        return stream && stream->Read(head.data(), u32(head.size())) == u32(head.size()) &&
+               head == m_magic;
+    }
+
+private:
+    QByteArray m_magic;
+    QStringList* m_probed;
+};
+
+// The file system and two formats over a real folder, listed the way the views list it.
+struct Namespace
+{
+    ProviderManager manager;
+    QStringList probed;
+    MagicFormat* red = new MagicFormat("red", "RED!", &probed);
+    MagicFormat* blue = new MagicFormat("blue", "BLUE", &probed);
+    Item* folder = nullptr;
+
+    explicit Namespace(const QString& path)
+    {
+        auto* plugin = new Plugin;
+        plugin->AddProvider(new PosixFileSystem);
+        plugin->AddProvider(red);
+        plugin->AddProvider(blue);
+        manager.AddPlugin(plugin);
+        folder = LocateItem(manager, path);
+        if (folder)
+            ListChildren(*folder);
+    }
+    Item* Child(const QString& name) { return folder ? folder->FindChild(name) : nullptr; }
+    // What the main window does: the manager refreshes the folder, then the list lists it.
+    void RefreshFolder()
+    {
+        QString path;
+        folder->GetPath(path);
+        EXPECT_TRUE(manager.ProbeFolder(u'/' + path));
+        ListChildren(*folder);
+    }
+    // Every binding of the item, in binding order.
+    QStringList Bound(const QString& name)
+    {
+        QStringList names;
+        Item* item = Child(name);
+        for (Provider* p = nullptr; item && item->NextMatchingProvider(0, p);) {
+            QString providerName;
+            p->GetInfo(0, providerName);
+            names.append(providerName);
+        }
+        return names;
+    }
+};
+} // namespace
+
+// Deferring the probing of a refresh to the next lookup changes nothing a lookup sees: the same
+// providers, bound in the same order, as when the refresh asked every provider at once.
+TEST(Refresh, LaterLookupsSeeWhatProbingAtTheRefreshBound)
+{
+    TempDir temp;
+    const std::vector<std::vector<u32>> lookupsBefore = {{}, {2}, {1}, {1, 2}};
+    for (size_t i = 0; i < lookupsBefore.size(); ++i)
+        temp.WriteFile(QStringLiteral("picture%1").arg(i), "RED! and pixels");
+    Namespace lazy(temp.Path());
+    Namespace eager(temp.Path());
+    ASSERT_TRUE(lazy.folder && eager.folder);
+
+    for (size_t i = 0; i < lookupsBefore.size(); ++i) {
+        const QString name = QStringLiteral("picture%1").arg(i);
+        for (u32 kind : lookupsBefore[i]) {
+            lazy.Child(name)->GetProvider(kind);
+            eager.Child(name)->GetProvider(kind);
+        }
+    }
+    lazy.RefreshFolder();
+    for (Item* child = eager.folder->FirstChild(); child; child = child->NextSibling())
+        eager.manager.AttachProviders(child, nullptr, 0);
+
+    for (size_t i = 0; i < lookupsBefore.size(); ++i) {
+        const QString name = QStringLiteral("picture%1").arg(i);
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_EQ(lazy.Child(name)->GetProvider(kKindImageFormat), lazy.red);
+        EXPECT_EQ(lazy.Bound(name), eager.Bound(name));
+    }
+}
+
+TEST(Refresh, ProbesOnlyWhatChanged)
+{
+    TempDir temp;
+    temp.WriteFile("kept", "RED! kept");
+    temp.WriteFile("rewritten", "RED! rewritten in place");
+    temp.WriteFile("replaced", "BLUE replaced by another file");
+    temp.WriteFile("gone", "RED! deleted");
+    Namespace space(temp.Path());
+    ASSERT_NE(space.folder, nullptr);
+    const QStringList names = {"kept", "rewritten", "replaced", "gone", "new"};
+    const auto lookUpAll = [&] {
+        QStringList found;
+        for (const QString& name : names) {
+            Item* item = space.Child(name);
+            Provider* provider = item ? item->GetProvider(kKindImageFormat) : nullptr;
+            found.append(provider == space.red ? "red" : provider == space.blue ? "blue" : "-");
+        }
+        return found;
+    };
+    EXPECT_EQ(lookUpAll(), QStringList({"red", "red", "blue", "red", "-"}));
+    space.RefreshFolder();
+    lookUpAll(); // every file is now known to every provider
+
+    space.probed.clear();
+    space.RefreshFolder();
+    EXPECT_EQ(lookUpAll(), QStringList({"red", "red", "blue", "red", "-"}));
+    EXPECT_EQ(space.probed, QStringList()) << "a refresh of an unchanged folder probes nothing";
+
+    temp.WriteFile("rewritten", "BLUE now");
+    temp.WriteFile("replacement", "RED! from elsewhere");
+    ASSERT_TRUE(QFile::remove(temp / "replaced"));
+    ASSERT_TRUE(QFile::rename(temp / "replacement", temp / "replaced"));
+    ASSERT_TRUE(QFile::remove(temp / "gone"));
+    temp.WriteFile("new", "BLUE new");
+    space.RefreshFolder();
+    EXPECT_EQ(space.probed, QStringList()) << "the refresh itself probes nothing";
+    // The item of a file that is gone keeps what it had, as when nothing probed it.
+    EXPECT_EQ(lookUpAll(), QStringList({"red", "blue", "red", "red", "blue"}));
+    space.probed.removeDuplicates();
+    space.probed.sort();
+    EXPECT_EQ(space.probed, QStringList({"new", "replaced", "rewritten"}));
+    // A changed file keeps nothing of what its old bytes bound.
+    EXPECT_EQ(space.Bound("rewritten"), QStringList({"blue", "PosixFS"}));
+    EXPECT_EQ(space.Bound("replaced"), QStringList({"red", "PosixFS"}));
 }
