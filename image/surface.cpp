@@ -125,6 +125,41 @@ bool Resample(const u8* from, u32 oldWidth, u32 oldHeight, u8* to, u32 newWidth,
                               : ResampleAs<u8>(from, oldWidth, oldHeight, to, newWidth, newHeight);
 }
 
+// The composite's pixels, made only for the pixels drawn: the same blend of the same bytes, the
+// unfilled rows' alpha taken as it will be written.
+class BlendedPixels final : public PixelSource
+{
+public:
+    BlendedPixels(const Bitmap& display, const Bitmap& alpha, u32 pendingRows, u8 pendingAlpha,
+                  bool inverted)
+        : m_display(display.Bits()), m_alpha(alpha.Bits()), m_width(display.Width()),
+          m_pendingRows(pendingRows), m_pendingAlpha(pendingAlpha), m_inverted(inverted),
+          m_blend(Blend())
+    {
+    }
+
+    u32 Pixel(u32 index) const override
+    {
+        // Rows count in memory order, as in the composite.
+        const u32 y = index / m_width;
+        const u32 x = index - y * m_width;
+        const u8 alpha = y < m_pendingRows ? m_pendingAlpha : m_alpha[index];
+        const bool white = (((x >> 3) ^ (y >> 3)) & 1) != 0;
+        const auto& row = m_blend[white != m_inverted ? 1 : 0][alpha];
+        const u8* pixel = m_display + 4 * u64(index);
+        return u32(row[pixel[0]]) | (u32(row[pixel[1]]) << 8) | (u32(row[pixel[2]]) << 16);
+    }
+
+private:
+    const u8* m_display;
+    const u8* m_alpha;
+    u32 m_width;
+    u32 m_pendingRows;
+    u8 m_pendingAlpha;
+    bool m_inverted;
+    const BlendTable& m_blend;
+};
+
 } // namespace
 
 Surface::Surface() = default;
@@ -218,7 +253,35 @@ bool Surface::Destroy()
     m_displayHeader = {};
     m_alphaHeader = {};
     m_compositeHeader = {};
+    m_unfilledRows = 0;
+    m_unfilledAlpha = 0;
+    m_alphaPending = false;
     return true;
+}
+
+void Surface::SetUnfilledRows(u32 rows, u8 alpha)
+{
+    WritePendingAlpha();
+    m_unfilledRows = m_display ? std::min(rows, m_display->Height()) : 0;
+    m_unfilledAlpha = alpha;
+    m_alphaPending = m_alpha && m_unfilledRows > 0 && alpha != 0;
+    // Drawing no longer uses a composite; a picture-sized one would only hold memory.
+    if (m_unfilledRows > 0) m_composite.reset();
+}
+
+void Surface::WritePendingAlpha()
+{
+    if (!m_alphaPending) return;
+    m_alphaPending = false;
+    // The picture's bottom rows come first in memory.
+    if (m_alpha)
+        std::memset(m_alpha->Bits(), m_unfilledAlpha, u64(m_unfilledRows) * m_alpha->Stride());
+}
+
+Bitmap* Surface::GetAlphaDC()
+{
+    WritePendingAlpha();
+    return m_alpha.get();
 }
 
 bool Surface::SetPixels(const ImageDesc& desc, const void* bits, u64 size)
@@ -228,6 +291,8 @@ bool Surface::SetPixels(const ImageDesc& desc, const void* bits, u64 size)
         return false;
     if (!m_display && !Create(desc.GetWidth(), desc.GetHeight(), format->AlphaBits() > 0))
         return false;
+    WritePendingAlpha();
+    m_unfilledRows = 0;
     u64 srcSize = desc.GetBufferSize();
     if (size != 0)
         srcSize = std::min(srcSize, size);
@@ -252,12 +317,13 @@ u8* Surface::LockBits()
 
 u8* Surface::LockAlpha()
 {
+    WritePendingAlpha();
     return m_alpha ? m_alpha->Bits() : nullptr;
 }
 
 bool Surface::UnlockAlpha()
 {
-    Composite(m_compositeInverted != 0);
+    if (m_unfilledRows == 0) Composite(m_compositeInverted != 0);
     return true;
 }
 
@@ -268,6 +334,7 @@ bool Surface::Composite(bool inverted)
     std::unique_ptr<Bitmap> composite = std::move(m_composite);
     if (!m_alpha || !m_display)
         return false;
+    WritePendingAlpha();
     if (!composite || composite->Width() != m_display->Width() ||
         composite->Height() != m_display->Height()) {
         composite.reset();
@@ -320,6 +387,15 @@ bool Surface::Draw(Bitmap* target, const Point destination[3], const Rect& sourc
                    u32 flags)
 {
     const bool wantsComposite = (flags & (kDrawCheckerboard | kDrawCheckerboardInverted)) != 0;
+    if (wantsComposite && m_alpha && m_display && m_unfilledRows > 0) {
+        // The phase changes by the same rules as a built composite's would.
+        if ((flags & kDrawCheckerboardInverted) && !m_compositeInverted)
+            m_compositeInverted = 1;
+        else if ((flags & kDrawCheckerboard) && m_compositeInverted)
+            m_compositeInverted = 0;
+        if (target) DrawBlended(*target, destination, source, m_compositeInverted != 0);
+        return false;
+    }
     if ((flags & kDrawCheckerboardInverted) && !m_compositeInverted)
         Composite(true);
     else if ((flags & kDrawCheckerboard) && m_compositeInverted)
@@ -334,6 +410,14 @@ bool Surface::Draw(Bitmap* target, const Point destination[3], const Rect& sourc
     return false;
 }
 
+void Surface::DrawBlended(Bitmap& target, const Point destination[3], const Rect& source,
+                          bool inverted)
+{
+    const BlendedPixels pixels(*m_display, *m_alpha, m_alphaPending ? m_unfilledRows : 0,
+                               m_unfilledAlpha, inverted);
+    PlgBlt(target, destination, *m_display, source, pixels);
+}
+
 bool Surface::MakePowerOfTwo()
 {
     const u16 bitCount = m_displayHeader.biBitCount;
@@ -341,6 +425,7 @@ bool Surface::MakePowerOfTwo()
         return false;
     if (!m_display)
         return false;
+    WritePendingAlpha();
     const u32 oldWidth = m_display->Width();
     const u32 oldHeight = m_display->Height();
     const u32 newWidth = std::bit_floor(oldWidth);
@@ -364,6 +449,7 @@ bool Surface::MakePowerOfTwo()
     m_displayHeader.biWidth = i32(newWidth);
     m_displayHeader.biHeight = i32(newHeight);
     m_display = std::move(display);
+    m_unfilledRows = 0;
     if (alpha) {
         m_alphaHeader.biWidth = i32(newWidth);
         m_alphaHeader.biHeight = i32(newHeight);
