@@ -210,6 +210,33 @@ bool ReadLevelZero(Stream& stream, const TextureHeader& h, Surface& surface, int
     return true;
 }
 
+// Level 0 alone is made and written this many pixels at a time.
+constexpr u64 kSaveBandPixels = u64(1) << 20;
+
+// Writes the header and a single level 0 a band of rows at a time: no lower level needs the whole
+// picture, so the memory follows the band, not the picture. Rows and block rows are stored
+// independently of each other, so the bytes are those of the level stored whole; every band
+// but the last holds whole block rows, and the last carries the level's own short block row.
+bool WriteSingleLevel(Stream& stream, const std::array<u8, kTextureHeaderSize>& header,
+                      const Bitmap& display, const Bitmap* alpha, u32 width, u32 height, u32 code,
+                      DxtLevel level, int threads)
+{
+    const u32 bandRows =
+        u32(std::min<u64>(height, std::max<u64>(4, kSaveBandPixels / width / 4 * 4)));
+    std::vector<u32> band(u64(width) * bandRows);
+    std::vector<u8> bytes;
+    if (!WriteAll(stream, header.data(), header.size())) return false;
+    for (u32 first = 0; first < height; first += bandRows) {
+        const u32 rows = std::min(bandRows, height - first);
+        ComposePictureRows(display, alpha, width, first, rows, band.data(), threads);
+        if (!EncodeTextureLevel(band.data(), width, rows, code, alpha != nullptr, level, threads,
+                                bytes) ||
+            !WriteAll(stream, bytes.data(), bytes.size()))
+            return false;
+    }
+    return true;
+}
+
 // The code a (pixel format, compression) choice is saved as; 0 for an invalid choice.
 u32 TargetCode(u32 pixelFormatIndex, u32 compression)
 {
@@ -309,9 +336,12 @@ bool TextureCodec::Save(Image* image, Stream* stream, u32 subformat, u32 pixelFo
     header.hasAlpha = (CodeTakesAlpha(code) && code != kTextureDxt1) ||
                       (code == kTextureDxt1 && surface->GetAlphaDC() != nullptr);
     try {
+        const std::array<u8, kTextureHeaderSize> headerBytes = BuildHeader(header);
+        if (levels == 1)
+            return WriteSingleLevel(*stream, headerBytes, *display, alpha, width, height, code,
+                                    m_encoderLevel, m_threads);
         std::vector<u32> picture(u64(width) * height);
         ComposePicture(*display, alpha, width, height, picture.data(), m_threads);
-        const std::array<u8, kTextureHeaderSize> headerBytes = BuildHeader(header);
         if (!WriteAll(*stream, headerBytes.data(), headerBytes.size())) return false;
         MipChain chainLevels(picture.data(), width, height, m_threads);
         std::vector<u8> bytes;

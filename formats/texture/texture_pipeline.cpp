@@ -267,13 +267,20 @@ u8 TextureZeroAlpha(u32 code)
 void ComposePicture(const Bitmap& display, const Bitmap* alpha, u32 width, u32 height, u32* out,
                     int threads)
 {
+    ComposePictureRows(display, alpha, width, 0, height, out, threads);
+}
+
+void ComposePictureRows(const Bitmap& display, const Bitmap* alpha, u32 width, u32 firstRow,
+                        u32 rowCount, u32* out, int threads)
+{
     const u32 rgbWidth = std::min(width, display.Width());
-    const u32 rgbHeight = std::min(height, display.Height());
+    const u32 rgbHeight = display.Height();
     const u32 alphaWidth = alpha ? std::min(width, alpha->Width()) : 0;
-    const u32 alphaHeight = alpha ? std::min(height, alpha->Height()) : 0;
-    ParallelBands(height, threads, 16, [&](u32 y0, u32 y1) {
-        for (u32 y = y0; y < y1; ++y) {
-            u32* row = out + u64(y) * width;
+    const u32 alphaHeight = alpha ? alpha->Height() : 0;
+    ParallelBands(rowCount, threads, 16, [&](u32 r0, u32 r1) {
+        for (u32 r = r0; r < r1; ++r) {
+            const u32 y = firstRow + r;
+            u32* row = out + u64(r) * width;
             std::fill(row, row + width, 0xFF000000u);
             if (y < rgbHeight) {
                 const u8* src = display.ScanLine(y);

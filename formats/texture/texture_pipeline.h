@@ -63,6 +63,9 @@ u8 TextureZeroAlpha(u32 code);
 // bitmaps do not cover is opaque black.
 void ComposePicture(const Bitmap& display, const Bitmap* alpha, u32 width, u32 height, u32* out,
                     int threads);
+// The same for the rowCount rows from firstRow on: out receives width x rowCount words.
+void ComposePictureRows(const Bitmap& display, const Bitmap* alpha, u32 width, u32 firstRow,
+                        u32 rowCount, u32* out, int threads);
 
 // The levels below a picture, each a 2 x 2 box of the level above (the last column or row of an
 // odd side is left out, a side of 1 pairs its pixel with itself). The chain keeps exact sums, so
