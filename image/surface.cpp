@@ -89,13 +89,42 @@ void BlendFour(const u8* src, const u8* alpha, bool white, u8* dst)
 }
 #endif
 
-// Nearest-neighbour resampling of packed rows. The source column of every target column is
-// worked out once, with the same single-precision arithmetic as the source row.
-template <typename Pixel>
-bool ResampleAs(const u8* from, u32 oldWidth, u32 oldHeight, u8* to, u32 newWidth, u32 newHeight)
+float ScaleOf(u32 oldSide, u32 newSide)
 {
-    const float scaleX = float(double(oldWidth) / double(newWidth));
-    const float scaleY = float(double(oldHeight) / double(newHeight));
+    return float(double(oldSide) / double(newSide));
+}
+
+u32 SourceRowOf(u32 row, float scaleY, u32 oldHeight)
+{
+    return std::min(u32(float(row) * scaleY), oldHeight - 1);
+}
+
+// The rows of a resampled picture, from the first in memory, whose source rows all lie below
+// sourceRows: a run from the start, as source rows only grow with target rows.
+u32 ResampledRowsBelow(u32 sourceRows, u32 oldHeight, u32 newHeight)
+{
+    const float scaleY = ScaleOf(oldHeight, newHeight);
+    u32 rows = 0;
+    while (rows < newHeight && SourceRowOf(rows, scaleY, oldHeight) < sourceRows)
+        ++rows;
+    return rows;
+}
+
+bool IsZero(const u8* bytes, u64 count)
+{
+    return count == 0 || (bytes[0] == 0 && std::memcmp(bytes, bytes + 1, count - 1) == 0);
+}
+
+// Nearest-neighbour resampling of packed rows into a new, zeroed bitmap, from target row firstRow
+// on; rows before it are left as created. The source column of every target column is worked out
+// once, with the same single-precision arithmetic as the source row. A source row of zeros is not
+// copied, so that the untouched rows of a picture cost nothing in its copy either.
+template <typename Pixel>
+bool ResampleAs(const u8* from, u32 oldWidth, u32 oldHeight, u8* to, u32 newWidth, u32 newHeight,
+                u32 firstRow)
+{
+    const float scaleX = ScaleOf(oldWidth, newWidth);
+    const float scaleY = ScaleOf(oldHeight, newHeight);
     std::vector<u32> columns;
     try {
         columns.resize(newWidth);
@@ -104,11 +133,12 @@ bool ResampleAs(const u8* from, u32 oldWidth, u32 oldHeight, u8* to, u32 newWidt
     }
     for (u32 x = 0; x < newWidth; ++x)
         columns[x] = std::min(u32(float(x) * scaleX), oldWidth - 1);
-    ParallelRows(newHeight, newWidth, kParallelMinPixels, [&](u32 first, u32 last) {
+    ParallelRows(newHeight - firstRow, newWidth, kParallelMinPixels, [&](u32 first, u32 last) {
         const u32* column = columns.data();
-        for (u32 y = first; y < last; ++y) {
-            const u32 sy = std::min(u32(float(y) * scaleY), oldHeight - 1);
+        for (u32 y = firstRow + first; y < firstRow + last; ++y) {
+            const u32 sy = SourceRowOf(y, scaleY, oldHeight);
             const u8* srcRow = from + u64(sy) * oldWidth * sizeof(Pixel);
+            if (IsZero(srcRow, u64(oldWidth) * sizeof(Pixel))) continue;
             u8* dstRow = to + u64(y) * newWidth * sizeof(Pixel);
             for (u32 x = 0; x < newWidth; ++x)
                 std::memcpy(dstRow + u64(x) * sizeof(Pixel),
@@ -119,10 +149,11 @@ bool ResampleAs(const u8* from, u32 oldWidth, u32 oldHeight, u8* to, u32 newWidt
 }
 
 bool Resample(const u8* from, u32 oldWidth, u32 oldHeight, u8* to, u32 newWidth, u32 newHeight,
-              u32 bytesPerPixel)
+              u32 bytesPerPixel, u32 firstRow = 0)
 {
-    return bytesPerPixel == 4 ? ResampleAs<u32>(from, oldWidth, oldHeight, to, newWidth, newHeight)
-                              : ResampleAs<u8>(from, oldWidth, oldHeight, to, newWidth, newHeight);
+    return bytesPerPixel == 4
+               ? ResampleAs<u32>(from, oldWidth, oldHeight, to, newWidth, newHeight, firstRow)
+               : ResampleAs<u8>(from, oldWidth, oldHeight, to, newWidth, newHeight, firstRow);
 }
 
 // The composite's pixels, made only for the pixels drawn: the same blend of the same bytes, the
@@ -425,7 +456,6 @@ bool Surface::MakePowerOfTwo()
         return false;
     if (!m_display)
         return false;
-    WritePendingAlpha();
     const u32 oldWidth = m_display->Width();
     const u32 oldHeight = m_display->Height();
     const u32 newWidth = std::bit_floor(oldWidth);
@@ -441,15 +471,18 @@ bool Surface::MakePowerOfTwo()
         if (!alpha)
             return false;
     }
+    // Rows made from unfilled ones stay unfilled; alpha bytes still to be written stay so.
+    const u32 unfilledRows = ResampledRowsBelow(m_unfilledRows, oldHeight, newHeight);
     if (!Resample(m_display->Bits(), oldWidth, oldHeight, display->Bits(), newWidth, newHeight,
                   4) ||
-        (alpha &&
-         !Resample(m_alpha->Bits(), oldWidth, oldHeight, alpha->Bits(), newWidth, newHeight, 1)))
+        (alpha && !Resample(m_alpha->Bits(), oldWidth, oldHeight, alpha->Bits(), newWidth,
+                            newHeight, 1, m_alphaPending ? unfilledRows : 0)))
         return false;
     m_displayHeader.biWidth = i32(newWidth);
     m_displayHeader.biHeight = i32(newHeight);
     m_display = std::move(display);
-    m_unfilledRows = 0;
+    m_unfilledRows = unfilledRows;
+    m_alphaPending = m_alphaPending && unfilledRows > 0;
     if (alpha) {
         m_alphaHeader.biWidth = i32(newWidth);
         m_alphaHeader.biHeight = i32(newHeight);

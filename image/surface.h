@@ -68,7 +68,8 @@ public:
     // alpha bytes are written only when the alpha plane is handed out (GetAlphaDC, LockAlpha),
     // and drawing over the checkerboard blends just the pixels it draws instead of building a
     // composite of the picture's size, so that a picture the file barely fills costs little
-    // more than what it holds. SetPixels, MakePowerOfTwo and new bitmaps end the state.
+    // more than what it holds. MakePowerOfTwo keeps the rows made from unfilled ones unfilled;
+    // SetPixels and new bitmaps end the state.
     void SetUnfilledRows(u32 rows, u8 alpha);
     u32 GetUnfilledRows() const { return m_unfilledRows; }
 

@@ -364,7 +364,7 @@ TEST(SurfaceTest, UnfilledRowsGetTheirAlphaWhenThePlaneIsHandedOut)
     surface.SetUnfilledRows(9, 0);
     EXPECT_EQ(surface.GetUnfilledRows(), 4u);
 
-    // New pixels or new bitmaps end the state; resampling carries the written alpha.
+    // New pixels or new bitmaps end the state.
     const u8 pixel[] = {1, 2, 3, 4};
     surface.SetUnfilledRows(1, 50);
     ASSERT_TRUE(surface.SetPixels(ImageDesc(1, 1, 4, &kRgba32, nullptr), pixel, sizeof pixel));
@@ -375,8 +375,17 @@ TEST(SurfaceTest, UnfilledRowsGetTheirAlphaWhenThePlaneIsHandedOut)
     ASSERT_TRUE(surface.Create(3, 4, true));
     EXPECT_EQ(surface.GetUnfilledRows(), 0u);
     EXPECT_EQ(surface.GetAlphaDC()->Bits()[0], 0);
-    surface.SetUnfilledRows(4, 60);
-    ASSERT_TRUE(surface.MakePowerOfTwo());
-    EXPECT_EQ(surface.GetUnfilledRows(), 0u);
-    EXPECT_EQ(surface.GetAlphaDC()->Bits()[0], 60);
+
+    // Resampling keeps the rows made from unfilled ones unfilled, their alpha still to come:
+    // 6 rows become 4, from rows 0, 1, 3 and 4 in memory order.
+    Surface tall;
+    ASSERT_TRUE(tall.Create(3, 6, true));
+    for (u32 y = 0; y < 4; ++y)
+        tall.GetAlphaDC()->ScanLine(y)[1] = u8(10 + y);
+    tall.SetUnfilledRows(2, 60);
+    ASSERT_TRUE(tall.MakePowerOfTwo());
+    EXPECT_EQ(tall.GetUnfilledRows(), 2u);
+    const Bitmap* resampled = tall.GetAlphaDC();
+    EXPECT_EQ(std::vector<u8>(resampled->Bits(), resampled->Bits() + 8),
+              (std::vector<u8>{60, 60, 60, 60, 0, 12, 0, 11}));
 }
