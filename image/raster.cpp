@@ -121,6 +121,22 @@ u32* TargetRow(Bitmap& target, i64 y)
     return reinterpret_cast<u32*>(target.ScanLine(u32(y)));
 }
 
+// What a drawn pixel is made of: the stored source pixel itself, or a pixel a PixelSource makes
+// for that position. Each route finds the address of the source pixel and hands it to one.
+struct CopyStored
+{
+    static constexpr bool kStored = true;
+    u32 operator()(const u32* pixel) const { return *pixel; }
+};
+
+struct MadeBySource
+{
+    static constexpr bool kStored = false;
+    const u32* base; // the source bitmap's first pixel in memory
+    const PixelSource& source;
+    u32 operator()(const u32* pixel) const { return source.Pixel(u32(pixel - base)); }
+};
+
 // Source rows by their top-down index, without the bottom-up arithmetic of each ScanLine call.
 struct SourceRows
 {
@@ -159,9 +175,10 @@ constexpr i64 kBandColumns = 64;
 // which are exact, are ever used.
 constexpr i64 kLaneDenLimit = i64(1) << 30;
 
+template <typename Read>
 void DrawInLanes(Bitmap& target, const Mapping& m, i128 su, i128 sv, i128 uMin, i128 uMax,
                  i128 vMin, i128 vMax, const Bitmap& source, i64 sx, i64 sy, i64 xFirst, i64 xLast,
-                 i64 yFirst, i64 yLast)
+                 i64 yFirst, i64 yLast, const Read& read)
 {
     const u32* const base = reinterpret_cast<const u32*>(source.Bits());
     const i64 sourceWidth = source.Width();
@@ -263,7 +280,7 @@ void DrawInLanes(Bitmap& target, const Mapping& m, i128 su, i128 sv, i128 uMin, 
                     u32* dst = state[k].dst + begin[k];
                     const u32* in = from[k];
                     for (i64 i = 0; i < end[k] - begin[k]; ++i)
-                        dst[i] = base[in[i]];
+                        dst[i] = read(base + in[i]);
                 }
             }
         }
@@ -271,10 +288,9 @@ void DrawInLanes(Bitmap& target, const Mapping& m, i128 su, i128 sv, i128 uMin, 
 }
 #endif
 
-} // namespace
-
-bool PlgBlt(Bitmap& target, const Point destination[3], const Bitmap& source,
-            const Rect& sourceRect)
+template <typename Read>
+bool DrawParallelogram(Bitmap& target, const Point destination[3], const Bitmap& source,
+                       const Rect& sourceRect, const Read& read)
 {
     if (!destination || target.BitsPerPixel() != 32 || source.BitsPerPixel() != 32) return false;
     const i64 w = sourceRect.Width();
@@ -344,11 +360,11 @@ bool PlgBlt(Bitmap& target, const Point destination[3], const Bitmap& source,
                     if (v < vMin || v >= vMax) continue;
                     const u32* src = rows.Row(sy + i64(FloorDiv(v, m.den)));
                     u32* dst = TargetRow(target, y) + first;
-                    if (contiguous) {
+                    if (Read::kStored && contiguous) {
                         std::memcpy(dst, src + table[0], count * 4);
                     } else {
                         for (size_t i = 0; i < count; ++i)
-                            dst[i] = src[table[i]];
+                            dst[i] = read(src + table[i]);
                     }
                 }
             });
@@ -386,7 +402,7 @@ bool PlgBlt(Bitmap& target, const Point destination[3], const Bitmap& source,
                             if (c < 0) continue;
                             u32* out = dst[k];
                             for (i64 i = i0; i < i1; ++i)
-                                out[i] = from[i][c];
+                                out[i] = read(from[i] + c);
                         }
                     }
                 }
@@ -400,7 +416,7 @@ bool PlgBlt(Bitmap& target, const Point destination[3], const Bitmap& source,
 #if defined(__SSE2__)
     if (m.den <= kLaneDenLimit) {
         DrawInLanes(target, m, su, sv, uMin, uMax, vMin, vMax, source, sx, sy, xFirst, xLast,
-                    yFirst, yLast);
+                    yFirst, yLast, read);
         return true;
     }
 #endif
@@ -474,12 +490,27 @@ bool PlgBlt(Bitmap& target, const Point destination[3], const Bitmap& source,
                     u32* dst = state[k].dst;
                     const u32* const* in = from[k];
                     for (i64 x = begin[k]; x < end[k]; ++x)
-                        dst[x] = *in[x - tile];
+                        dst[x] = read(in[x - tile]);
                 }
             }
         }
     });
     return true;
+}
+
+} // namespace
+
+bool PlgBlt(Bitmap& target, const Point destination[3], const Bitmap& source,
+            const Rect& sourceRect)
+{
+    return DrawParallelogram(target, destination, source, sourceRect, CopyStored{});
+}
+
+bool PlgBlt(Bitmap& target, const Point destination[3], const Bitmap& source,
+            const Rect& sourceRect, const PixelSource& pixels)
+{
+    const MadeBySource read{reinterpret_cast<const u32*>(source.Bits()), pixels};
+    return DrawParallelogram(target, destination, source, sourceRect, read);
 }
 
 void FillRect(Bitmap& target, const Rect& rect, u32 colour)

@@ -14,6 +14,24 @@
 bool PlgBlt(Bitmap& target, const Point destination[3], const Bitmap& source,
             const Rect& sourceRect);
 
+// Pixels made as they are drawn rather than stored: Pixel(index) is the pixel word for the source
+// pixel at that index of the source bitmap's memory (rows packed, bottom row first). Called from
+// several threads at once.
+class PixelSource
+{
+public:
+    virtual u32 Pixel(u32 index) const = 0;
+
+protected:
+    ~PixelSource() = default;
+};
+
+// As PlgBlt, but every target pixel takes pixels.Pixel of the source pixel PlgBlt would copy; the
+// source bitmap gives the shape and positions only. The cost follows the target pixels drawn,
+// however large the source.
+bool PlgBlt(Bitmap& target, const Point destination[3], const Bitmap& source,
+            const Rect& sourceRect, const PixelSource& pixels);
+
 // Fills the rectangle with one colour.
 void FillRect(Bitmap& target, const Rect& rect, u32 colour);
 

@@ -89,13 +89,42 @@ void BlendFour(const u8* src, const u8* alpha, bool white, u8* dst)
 }
 #endif
 
-// Nearest-neighbour resampling of packed rows. The source column of every target column is
-// worked out once, with the same single-precision arithmetic as the source row.
-template <typename Pixel>
-bool ResampleAs(const u8* from, u32 oldWidth, u32 oldHeight, u8* to, u32 newWidth, u32 newHeight)
+float ScaleOf(u32 oldSide, u32 newSide)
 {
-    const float scaleX = float(double(oldWidth) / double(newWidth));
-    const float scaleY = float(double(oldHeight) / double(newHeight));
+    return float(double(oldSide) / double(newSide));
+}
+
+u32 SourceRowOf(u32 row, float scaleY, u32 oldHeight)
+{
+    return std::min(u32(float(row) * scaleY), oldHeight - 1);
+}
+
+// The rows of a resampled picture, from the first in memory, whose source rows all lie below
+// sourceRows: a run from the start, as source rows only grow with target rows.
+u32 ResampledRowsBelow(u32 sourceRows, u32 oldHeight, u32 newHeight)
+{
+    const float scaleY = ScaleOf(oldHeight, newHeight);
+    u32 rows = 0;
+    while (rows < newHeight && SourceRowOf(rows, scaleY, oldHeight) < sourceRows)
+        ++rows;
+    return rows;
+}
+
+bool IsZero(const u8* bytes, u64 count)
+{
+    return count == 0 || (bytes[0] == 0 && std::memcmp(bytes, bytes + 1, count - 1) == 0);
+}
+
+// Nearest-neighbour resampling of packed rows into a new, zeroed bitmap, from target row firstRow
+// on; rows before it are left as created. The source column of every target column is worked out
+// once, with the same single-precision arithmetic as the source row. A source row of zeros is not
+// copied, so that the untouched rows of a picture cost nothing in its copy either.
+template <typename Pixel>
+bool ResampleAs(const u8* from, u32 oldWidth, u32 oldHeight, u8* to, u32 newWidth, u32 newHeight,
+                u32 firstRow)
+{
+    const float scaleX = ScaleOf(oldWidth, newWidth);
+    const float scaleY = ScaleOf(oldHeight, newHeight);
     std::vector<u32> columns;
     try {
         columns.resize(newWidth);
@@ -104,11 +133,12 @@ bool ResampleAs(const u8* from, u32 oldWidth, u32 oldHeight, u8* to, u32 newWidt
     }
     for (u32 x = 0; x < newWidth; ++x)
         columns[x] = std::min(u32(float(x) * scaleX), oldWidth - 1);
-    ParallelRows(newHeight, newWidth, kParallelMinPixels, [&](u32 first, u32 last) {
+    ParallelRows(newHeight - firstRow, newWidth, kParallelMinPixels, [&](u32 first, u32 last) {
         const u32* column = columns.data();
-        for (u32 y = first; y < last; ++y) {
-            const u32 sy = std::min(u32(float(y) * scaleY), oldHeight - 1);
+        for (u32 y = firstRow + first; y < firstRow + last; ++y) {
+            const u32 sy = SourceRowOf(y, scaleY, oldHeight);
             const u8* srcRow = from + u64(sy) * oldWidth * sizeof(Pixel);
+            if (IsZero(srcRow, u64(oldWidth) * sizeof(Pixel))) continue;
             u8* dstRow = to + u64(y) * newWidth * sizeof(Pixel);
             for (u32 x = 0; x < newWidth; ++x)
                 std::memcpy(dstRow + u64(x) * sizeof(Pixel),
@@ -119,11 +149,47 @@ bool ResampleAs(const u8* from, u32 oldWidth, u32 oldHeight, u8* to, u32 newWidt
 }
 
 bool Resample(const u8* from, u32 oldWidth, u32 oldHeight, u8* to, u32 newWidth, u32 newHeight,
-              u32 bytesPerPixel)
+              u32 bytesPerPixel, u32 firstRow = 0)
 {
-    return bytesPerPixel == 4 ? ResampleAs<u32>(from, oldWidth, oldHeight, to, newWidth, newHeight)
-                              : ResampleAs<u8>(from, oldWidth, oldHeight, to, newWidth, newHeight);
+    return bytesPerPixel == 4
+               ? ResampleAs<u32>(from, oldWidth, oldHeight, to, newWidth, newHeight, firstRow)
+               : ResampleAs<u8>(from, oldWidth, oldHeight, to, newWidth, newHeight, firstRow);
 }
+
+// The composite's pixels, made only for the pixels drawn: the same blend of the same bytes, the
+// unfilled rows' alpha taken as it will be written.
+class BlendedPixels final : public PixelSource
+{
+public:
+    BlendedPixels(const Bitmap& display, const Bitmap& alpha, u32 pendingRows, u8 pendingAlpha,
+                  bool inverted)
+        : m_display(display.Bits()), m_alpha(alpha.Bits()), m_width(display.Width()),
+          m_pendingRows(pendingRows), m_pendingAlpha(pendingAlpha), m_inverted(inverted),
+          m_blend(Blend())
+    {
+    }
+
+    u32 Pixel(u32 index) const override
+    {
+        // Rows count in memory order, as in the composite.
+        const u32 y = index / m_width;
+        const u32 x = index - y * m_width;
+        const u8 alpha = y < m_pendingRows ? m_pendingAlpha : m_alpha[index];
+        const bool white = (((x >> 3) ^ (y >> 3)) & 1) != 0;
+        const auto& row = m_blend[white != m_inverted ? 1 : 0][alpha];
+        const u8* pixel = m_display + 4 * u64(index);
+        return u32(row[pixel[0]]) | (u32(row[pixel[1]]) << 8) | (u32(row[pixel[2]]) << 16);
+    }
+
+private:
+    const u8* m_display;
+    const u8* m_alpha;
+    u32 m_width;
+    u32 m_pendingRows;
+    u8 m_pendingAlpha;
+    bool m_inverted;
+    const BlendTable& m_blend;
+};
 
 } // namespace
 
@@ -218,7 +284,35 @@ bool Surface::Destroy()
     m_displayHeader = {};
     m_alphaHeader = {};
     m_compositeHeader = {};
+    m_unfilledRows = 0;
+    m_unfilledAlpha = 0;
+    m_alphaPending = false;
     return true;
+}
+
+void Surface::SetUnfilledRows(u32 rows, u8 alpha)
+{
+    WritePendingAlpha();
+    m_unfilledRows = m_display ? std::min(rows, m_display->Height()) : 0;
+    m_unfilledAlpha = alpha;
+    m_alphaPending = m_alpha && m_unfilledRows > 0 && alpha != 0;
+    // Drawing no longer uses a composite; a picture-sized one would only hold memory.
+    if (m_unfilledRows > 0) m_composite.reset();
+}
+
+void Surface::WritePendingAlpha()
+{
+    if (!m_alphaPending) return;
+    m_alphaPending = false;
+    // The picture's bottom rows come first in memory.
+    if (m_alpha)
+        std::memset(m_alpha->Bits(), m_unfilledAlpha, u64(m_unfilledRows) * m_alpha->Stride());
+}
+
+Bitmap* Surface::GetAlphaDC()
+{
+    WritePendingAlpha();
+    return m_alpha.get();
 }
 
 bool Surface::SetPixels(const ImageDesc& desc, const void* bits, u64 size)
@@ -228,6 +322,8 @@ bool Surface::SetPixels(const ImageDesc& desc, const void* bits, u64 size)
         return false;
     if (!m_display && !Create(desc.GetWidth(), desc.GetHeight(), format->AlphaBits() > 0))
         return false;
+    WritePendingAlpha();
+    m_unfilledRows = 0;
     u64 srcSize = desc.GetBufferSize();
     if (size != 0)
         srcSize = std::min(srcSize, size);
@@ -252,12 +348,13 @@ u8* Surface::LockBits()
 
 u8* Surface::LockAlpha()
 {
+    WritePendingAlpha();
     return m_alpha ? m_alpha->Bits() : nullptr;
 }
 
 bool Surface::UnlockAlpha()
 {
-    Composite(m_compositeInverted != 0);
+    if (m_unfilledRows == 0) Composite(m_compositeInverted != 0);
     return true;
 }
 
@@ -268,6 +365,7 @@ bool Surface::Composite(bool inverted)
     std::unique_ptr<Bitmap> composite = std::move(m_composite);
     if (!m_alpha || !m_display)
         return false;
+    WritePendingAlpha();
     if (!composite || composite->Width() != m_display->Width() ||
         composite->Height() != m_display->Height()) {
         composite.reset();
@@ -320,6 +418,15 @@ bool Surface::Draw(Bitmap* target, const Point destination[3], const Rect& sourc
                    u32 flags)
 {
     const bool wantsComposite = (flags & (kDrawCheckerboard | kDrawCheckerboardInverted)) != 0;
+    if (wantsComposite && m_alpha && m_display && m_unfilledRows > 0) {
+        // The phase changes by the same rules as a built composite's would.
+        if ((flags & kDrawCheckerboardInverted) && !m_compositeInverted)
+            m_compositeInverted = 1;
+        else if ((flags & kDrawCheckerboard) && m_compositeInverted)
+            m_compositeInverted = 0;
+        if (target) DrawBlended(*target, destination, source, m_compositeInverted != 0);
+        return false;
+    }
     if ((flags & kDrawCheckerboardInverted) && !m_compositeInverted)
         Composite(true);
     else if ((flags & kDrawCheckerboard) && m_compositeInverted)
@@ -332,6 +439,14 @@ bool Surface::Draw(Bitmap* target, const Point destination[3], const Rect& sourc
     if (target && from)
         PlgBlt(*target, destination, *from, source);
     return false;
+}
+
+void Surface::DrawBlended(Bitmap& target, const Point destination[3], const Rect& source,
+                          bool inverted)
+{
+    const BlendedPixels pixels(*m_display, *m_alpha, m_alphaPending ? m_unfilledRows : 0,
+                               m_unfilledAlpha, inverted);
+    PlgBlt(target, destination, *m_display, source, pixels);
 }
 
 bool Surface::MakePowerOfTwo()
@@ -356,14 +471,18 @@ bool Surface::MakePowerOfTwo()
         if (!alpha)
             return false;
     }
+    // Rows made from unfilled ones stay unfilled; alpha bytes still to be written stay so.
+    const u32 unfilledRows = ResampledRowsBelow(m_unfilledRows, oldHeight, newHeight);
     if (!Resample(m_display->Bits(), oldWidth, oldHeight, display->Bits(), newWidth, newHeight,
                   4) ||
-        (alpha &&
-         !Resample(m_alpha->Bits(), oldWidth, oldHeight, alpha->Bits(), newWidth, newHeight, 1)))
+        (alpha && !Resample(m_alpha->Bits(), oldWidth, oldHeight, alpha->Bits(), newWidth,
+                            newHeight, 1, m_alphaPending ? unfilledRows : 0)))
         return false;
     m_displayHeader.biWidth = i32(newWidth);
     m_displayHeader.biHeight = i32(newHeight);
     m_display = std::move(display);
+    m_unfilledRows = unfilledRows;
+    m_alphaPending = m_alphaPending && unfilledRows > 0;
     if (alpha) {
         m_alphaHeader.biWidth = i32(newWidth);
         m_alphaHeader.biHeight = i32(newHeight);

@@ -57,11 +57,21 @@ public:
     virtual u8* LockBits();
     virtual bool UnlockBits() { return true; }
     virtual u8* LockAlpha();
-    // Rebuilds the composite.
+    // Rebuilds the composite (not for a picture with unfilled rows, see SetUnfilledRows).
     virtual bool UnlockAlpha();
     virtual Bitmap* GetDC() { return m_display.get(); }
-    virtual Bitmap* GetAlphaDC() { return m_alpha.get(); }
+    virtual Bitmap* GetAlphaDC();
     virtual bool SetSourceDesc(const ImageDesc& desc);
+
+    // For a loader that had pixels for the picture's top rows only: the last rows (counted from
+    // the bottom), still as created, hold none. They show black with the given alpha, but their
+    // alpha bytes are written only when the alpha plane is handed out (GetAlphaDC, LockAlpha),
+    // and drawing over the checkerboard blends just the pixels it draws instead of building a
+    // composite of the picture's size, so that a picture the file barely fills costs little
+    // more than what it holds. MakePowerOfTwo keeps the rows made from unfilled ones unfilled;
+    // SetPixels and new bitmaps end the state.
+    void SetUnfilledRows(u32 rows, u8 alpha);
+    u32 GetUnfilledRows() const { return m_unfilledRows; }
 
     // Resamples the bitmaps to the largest powers of two not above their sides.
     bool MakePowerOfTwo();
@@ -91,6 +101,9 @@ public:
 private:
     friend class Frame;
 
+    void WritePendingAlpha();
+    void DrawBlended(Bitmap& target, const Point destination[3], const Rect& source, bool inverted);
+
     i32 m_x = 0;
     i32 m_y = 0;
     Frame* m_frame = nullptr;
@@ -109,6 +122,10 @@ private:
     std::unique_ptr<Bitmap> m_alpha;
     std::unique_ptr<Bitmap> m_composite;
     u8 m_compositeInverted = 0;
+    u32 m_unfilledRows = 0;
+    u8 m_unfilledAlpha = 0;
+    // The unfilled rows' alpha bytes are still to be written.
+    bool m_alphaPending = false;
     u32 m_sourceBitDepth = 0;
     QString m_sourceText;
 };

@@ -1,6 +1,5 @@
 #include "formats/texture/texture_codec.h"
 
-#include "formats/bitmap_pages.h"
 #include "formats/texture/texture_image.h"
 #include "formats/texture/texture_pipeline.h"
 #include "formats/texture/texture_surface.h"
@@ -9,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -133,6 +133,53 @@ void RecordSourceDesc(Surface& surface, u32 code, u32 textureWidth, u32 textureH
     surface.SetSourceDesc(ImageDesc(textureWidth, textureHeight, 0, &format, nullptr));
 }
 
+// Level-0 data is read and decoded this many bytes at a time (at least one row of units).
+constexpr u64 kReadChunk = u64(8) << 20;
+
+// Reads level 0 of an uncompressed or block code into the bitmaps, a chunk of rows at a time, and
+// gives the number of picture rows it filled and the bytes that arrived. Only rows the file holds
+// bytes for are written: the part of the last row (or block row) that the data leaves out is
+// decoded from zeros, and the rows below it are left as created, so that a header claiming far
+// more than the file holds costs no more than what it holds.
+bool ReadLevelRows(Stream& stream, const TextureHeader& h, Bitmap& display, Bitmap* alpha,
+                   int threads, u32& filledRows, u64& arrived)
+{
+    const u32 code = h.format;
+    const bool blocks = IsTextureBlockCode(code);
+    // A unit row is a row of pixels, or of blocks for the block codes.
+    const u32 rowsPerUnit = blocks ? 4 : 1;
+    const u64 unitRowBytes = blocks ? (u64(h.width) + 3) / 4 * (code == kTextureDxt1 ? 8 : 16)
+                                    : TextureLevelSize(code, h.width, 1);
+    const u32 unitRows = (h.height + rowsPerUnit - 1) / rowsPerUnit;
+    const u32 perChunk = u32(std::clamp<u64>(kReadChunk / unitRowBytes, 1, unitRows));
+    // Not cleared: only the pages the data and its zero tail reach are ever touched.
+    const std::unique_ptr<u8[]> chunk =
+        std::make_unique_for_overwrite<u8[]>(perChunk * unitRowBytes);
+    // The level-size rule gives what Save wrote; for block codes less than 4 rows high that is
+    // part of the last block row.
+    u64 remaining = TextureLevelSize(code, h.width, h.height);
+    filledRows = 0;
+    arrived = 0;
+    for (u32 unitRow = 0; unitRow < unitRows && remaining > 0;) {
+        const u32 count = std::min(perChunk, unitRows - unitRow);
+        const u64 wanted = std::min(count * unitRowBytes, remaining);
+        const u64 got = ReadUpTo(stream, chunk.get(), wanted);
+        arrived += got;
+        remaining -= got;
+        const u32 heldUnits = u32((got + unitRowBytes - 1) / unitRowBytes);
+        if (heldUnits == 0) break;
+        std::fill(chunk.get() + got, chunk.get() + heldUnits * unitRowBytes, u8(0));
+        const u32 firstRow = unitRow * rowsPerUnit;
+        const u32 rows = std::min(h.height - firstRow, heldUnits * rowsPerUnit);
+        if (!DecodeTextureRows(chunk.get(), code, firstRow, rows, display, alpha, threads))
+            return false;
+        filledRows = firstRow + rows;
+        unitRow += heldUnits;
+        if (got < wanted) break;
+    }
+    return true;
+}
+
 // Reads level 0 into the surface's bitmaps; the levels after it are not needed for display.
 bool ReadLevelZero(Stream& stream, const TextureHeader& h, Surface& surface, int threads)
 {
@@ -140,34 +187,53 @@ bool ReadLevelZero(Stream& stream, const TextureHeader& h, Surface& surface, int
     surface.SetSourceBitDepth(32);
     Bitmap* display = surface.GetDC();
     Bitmap* alpha = surface.GetAlphaDC();
-    PrepareBitmapForFill(*display);
-    if (alpha) PrepareBitmapForFill(*alpha);
     const u32 code = h.format;
+    u32 filledRows = 0;
+    // Float formats are recognised but their pixels are not read: opaque black.
+    u8 unfilledAlpha = 255;
     if (code >= kTextureR5G6B5 && code <= kTextureDxt5) {
-        // The level-size rule gives what Save wrote; block data is decoded from whole blocks, so
-        // the part of the last block row a short level leaves out stays zero.
-        const u64 levelSize = TextureLevelSize(code, h.width, h.height);
-        const u64 bufferSize =
-            IsTextureBlockCode(code)
-                ? DxtEncodedSize(h.width, h.height,
-                                 code == kTextureDxt1
-                                     ? DxtFormat::Dxt1
-                                     : (code == kTextureDxt3 ? DxtFormat::Dxt3 : DxtFormat::Dxt5))
-                : levelSize;
-        std::vector<u8> data(bufferSize, 0);
-        const u64 got = ReadUpTo(stream, data.data(), levelSize);
+        u64 arrived = 0;
+        if (!ReadLevelRows(stream, h, *display, alpha, threads, filledRows, arrived)) return false;
         if (!IsTextureBlockCode(code))
             surface.SetInfoText(u"Uncompressed");
-        else if (got == levelSize)
+        else if (arrived == TextureLevelSize(code, h.width, h.height))
             surface.SetInfoText(BlockText(code));
-        if (!DecodeTextureLevel(data.data(), code, h.width, h.height, *display, alpha, threads))
-            return false;
+        unfilledAlpha = TextureZeroAlpha(code);
     } else {
-        // Float formats are recognised but their pixels are not read.
         surface.SetInfoText(u"Unknown");
-        if (alpha) std::fill(alpha->Bits(), alpha->Bits() + alpha->ByteCount(), u8(255));
     }
-    if (surface.LockAlpha()) surface.UnlockAlpha();
+    // Short data is no failure: the rows it did not reach show what zero bytes decode to.
+    if (filledRows < h.height)
+        surface.SetUnfilledRows(h.height - filledRows, unfilledAlpha);
+    else if (surface.LockAlpha())
+        surface.UnlockAlpha();
+    return true;
+}
+
+// Level 0 alone is made and written this many pixels at a time.
+constexpr u64 kSaveBandPixels = u64(1) << 20;
+
+// Writes the header and a single level 0 a band of rows at a time: no lower level needs the whole
+// picture, so the memory follows the band, not the picture. Rows and block rows are stored
+// independently of each other, so the bytes are those of the level stored whole; every band
+// but the last holds whole block rows, and the last carries the level's own short block row.
+bool WriteSingleLevel(Stream& stream, const std::array<u8, kTextureHeaderSize>& header,
+                      const Bitmap& display, const Bitmap* alpha, u32 width, u32 height, u32 code,
+                      DxtLevel level, int threads)
+{
+    const u32 bandRows =
+        u32(std::min<u64>(height, std::max<u64>(4, kSaveBandPixels / width / 4 * 4)));
+    std::vector<u32> band(u64(width) * bandRows);
+    std::vector<u8> bytes;
+    if (!WriteAll(stream, header.data(), header.size())) return false;
+    for (u32 first = 0; first < height; first += bandRows) {
+        const u32 rows = std::min(bandRows, height - first);
+        ComposePictureRows(display, alpha, width, first, rows, band.data(), threads);
+        if (!EncodeTextureLevel(band.data(), width, rows, code, alpha != nullptr, level, threads,
+                                bytes) ||
+            !WriteAll(stream, bytes.data(), bytes.size()))
+            return false;
+    }
     return true;
 }
 
@@ -270,9 +336,12 @@ bool TextureCodec::Save(Image* image, Stream* stream, u32 subformat, u32 pixelFo
     header.hasAlpha = (CodeTakesAlpha(code) && code != kTextureDxt1) ||
                       (code == kTextureDxt1 && surface->GetAlphaDC() != nullptr);
     try {
+        const std::array<u8, kTextureHeaderSize> headerBytes = BuildHeader(header);
+        if (levels == 1)
+            return WriteSingleLevel(*stream, headerBytes, *display, alpha, width, height, code,
+                                    m_encoderLevel, m_threads);
         std::vector<u32> picture(u64(width) * height);
         ComposePicture(*display, alpha, width, height, picture.data(), m_threads);
-        const std::array<u8, kTextureHeaderSize> headerBytes = BuildHeader(header);
         if (!WriteAll(*stream, headerBytes.data(), headerBytes.size())) return false;
         MipChain chainLevels(picture.data(), width, height, m_threads);
         std::vector<u8> bytes;

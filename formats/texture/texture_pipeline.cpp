@@ -206,43 +206,46 @@ bool EncodeTextureLevel(const u32* pixels, u32 width, u32 height, u32 code, bool
     return true;
 }
 
-bool DecodeTextureLevel(const u8* data, u32 code, u32 width, u32 height, Bitmap& display,
-                        Bitmap* alpha, int threads)
+bool DecodeTextureRows(const u8* data, u32 code, u32 firstRow, u32 rowCount, Bitmap& display,
+                       Bitmap* alpha, int threads)
 {
-    if (!data || display.Width() != width || display.Height() != height ||
-        display.BitsPerPixel() != 32 ||
+    const u32 width = display.Width();
+    const u32 height = display.Height();
+    if (!data || display.BitsPerPixel() != 32 || firstRow > height ||
+        rowCount > height - firstRow ||
         (alpha && (alpha->Width() != width || alpha->Height() != height)))
         return false;
     if (code >= kTextureR5G6B5 && code <= kTextureA8R8G8B8) {
         const u32 unit = StoredBytesPerPixel(code);
-        ParallelBands(height, threads, 16, [&](u32 y0, u32 y1) {
+        ParallelBands(rowCount, threads, 16, [&](u32 r0, u32 r1) {
             std::vector<u32> row(width);
-            for (u32 y = y0; y < y1; ++y) {
-                const u8* src = data + u64(y) * width * unit;
+            for (u32 r = r0; r < r1; ++r) {
+                const u8* src = data + u64(r) * width * unit;
                 for (u32 x = 0; x < width; ++x)
                     row[x] = LoadUnit(src + u64(x) * unit, code);
+                const u32 y = firstRow + r;
                 PutRow(row.data(), width, display.ScanLine(y),
                        alpha ? alpha->ScanLine(y) : nullptr);
             }
         });
         return true;
     }
-    if (!IsTextureBlockCode(code)) return false;
+    if (!IsTextureBlockCode(code) || firstRow % 4 != 0) return false;
     const DxtFormat format = DxtFormatOf(code);
     const u64 blockRowBytes = (u64(width) + 3) / 4 * (format == DxtFormat::Dxt1 ? 8 : 16);
     std::atomic<bool> ok = true;
-    ParallelBands((height + 3) / 4, threads, 8, [&](u32 b0, u32 b1) {
+    ParallelBands((rowCount + 3) / 4, threads, 8, [&](u32 b0, u32 b1) {
         // One block row at a time through a small strip keeps the decode in cache.
         std::vector<u32> strip(u64(width) * 4);
         for (u32 by = b0; by < b1; ++by) {
-            const u32 rows = std::min(4u, height - 4 * by);
+            const u32 rows = std::min(4u, rowCount - 4 * by);
             if (!DecodeDxt(data + by * blockRowBytes, width, rows, format, strip.data(),
                            size_t(width) * 4)) {
                 ok = false;
                 return;
             }
             for (u32 r = 0; r < rows; ++r) {
-                const u32 y = 4 * by + r;
+                const u32 y = firstRow + 4 * by + r;
                 PutRow(strip.data() + u64(r) * width, width, display.ScanLine(y),
                        alpha ? alpha->ScanLine(y) : nullptr);
             }
@@ -251,16 +254,33 @@ bool DecodeTextureLevel(const u8* data, u32 code, u32 width, u32 height, Bitmap&
     return ok;
 }
 
+u8 TextureZeroAlpha(u32 code)
+{
+    const u8 zeros[16] = {};
+    if (code >= kTextureR5G6B5 && code <= kTextureA8R8G8B8) return u8(LoadUnit(zeros, code) >> 24);
+    if (!IsTextureBlockCode(code)) return 0;
+    u32 pixel = 0;
+    DecodeDxt(zeros, 1, 1, DxtFormatOf(code), &pixel, 4);
+    return u8(pixel >> 24);
+}
+
 void ComposePicture(const Bitmap& display, const Bitmap* alpha, u32 width, u32 height, u32* out,
                     int threads)
 {
+    ComposePictureRows(display, alpha, width, 0, height, out, threads);
+}
+
+void ComposePictureRows(const Bitmap& display, const Bitmap* alpha, u32 width, u32 firstRow,
+                        u32 rowCount, u32* out, int threads)
+{
     const u32 rgbWidth = std::min(width, display.Width());
-    const u32 rgbHeight = std::min(height, display.Height());
+    const u32 rgbHeight = display.Height();
     const u32 alphaWidth = alpha ? std::min(width, alpha->Width()) : 0;
-    const u32 alphaHeight = alpha ? std::min(height, alpha->Height()) : 0;
-    ParallelBands(height, threads, 16, [&](u32 y0, u32 y1) {
-        for (u32 y = y0; y < y1; ++y) {
-            u32* row = out + u64(y) * width;
+    const u32 alphaHeight = alpha ? alpha->Height() : 0;
+    ParallelBands(rowCount, threads, 16, [&](u32 r0, u32 r1) {
+        for (u32 r = r0; r < r1; ++r) {
+            const u32 y = firstRow + r;
+            u32* row = out + u64(r) * width;
             std::fill(row, row + width, 0xFF000000u);
             if (y < rgbHeight) {
                 const u8* src = display.ScanLine(y);

@@ -46,17 +46,26 @@ u64 TextureLevelSize(u32 code, u32 width, u32 height);
 bool EncodeTextureLevel(const u32* pixels, u32 width, u32 height, u32 code, bool carryAlpha,
                         DxtLevel level, int threads, std::vector<u8>& out);
 
-// Turns level-0 bytes of code (1 to 8) into the display bitmap (RGB) and, when given, the alpha
-// plane, both width x height. data holds TextureLevelSize bytes for the uncompressed codes and
-// DxtEncodedSize bytes for the block codes. 16-bit channels widen by bit replication.
-bool DecodeTextureLevel(const u8* data, u32 code, u32 width, u32 height, Bitmap& display,
-                        Bitmap* alpha, int threads);
+// Turns the level-0 bytes of rowCount picture rows from firstRow on, of code (1 to 8), into those
+// rows of the display bitmap (RGB) and, when given, of the alpha plane; both bitmaps are as wide
+// as the level. For the block codes firstRow is a multiple of 4 and data holds whole block rows
+// (ceil(rowCount / 4) of them); otherwise rowCount rows of stored units. 16-bit channels widen by
+// bit replication.
+bool DecodeTextureRows(const u8* data, u32 code, u32 firstRow, u32 rowCount, Bitmap& display,
+                       Bitmap* alpha, int threads);
+
+// The alpha of a pixel whose stored bytes (unit or block) are all zero, as DecodeTextureRows gives
+// it; its colour is black for every code.
+u8 TextureZeroAlpha(u32 code);
 
 // The surface's picture as W x H words: RGB from the display bitmap and alpha from the alpha plane
 // when one is given (opaque otherwise), both copied from their top-left corners; whatever the
 // bitmaps do not cover is opaque black.
 void ComposePicture(const Bitmap& display, const Bitmap* alpha, u32 width, u32 height, u32* out,
                     int threads);
+// The same for the rowCount rows from firstRow on: out receives width x rowCount words.
+void ComposePictureRows(const Bitmap& display, const Bitmap* alpha, u32 width, u32 firstRow,
+                        u32 rowCount, u32* out, int threads);
 
 // The levels below a picture, each a 2 x 2 box of the level above (the last column or row of an
 // odd side is left out, a side of 1 pairs its pixel with itself). The chain keeps exact sums, so

@@ -63,6 +63,21 @@ std::vector<u32> Reference(const Bitmap& target, const Point p[3], const Bitmap&
     return out;
 }
 
+// Pixels made from another bitmap's memory by index, so that a route handing over the wrong
+// position draws the wrong pixel.
+class PixelsOf final : public PixelSource
+{
+public:
+    explicit PixelsOf(const Bitmap& bitmap) : m_bitmap(bitmap) {}
+    u32 Pixel(u32 index) const override
+    {
+        return reinterpret_cast<const u32*>(m_bitmap.Bits())[index];
+    }
+
+private:
+    const Bitmap& m_bitmap;
+};
+
 std::vector<u32> Pixels(const Bitmap& bitmap)
 {
     std::vector<u32> out;
@@ -102,12 +117,16 @@ TEST(RasterTest, BlitMatchesTheDefinition)
         {"large zoom", {{-300, -200}, {400, -200}, {-300, 300}}, {0, 0, 7, 5}},
     };
     auto source = Numbered(7, 5);
+    auto shape = Bitmap::Create(7, 5, 32);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto target = Bitmap::Create(16, 14, 32);
         FillRect(*target, {0, 0, 16, 14}, 0xABCDEF);
         const std::vector<u32> expected = Reference(*target, c.p, *source, c.source);
         PlgBlt(*target, c.p, *source, c.source);
+        EXPECT_EQ(Pixels(*target), expected);
+        FillRect(*target, {0, 0, 16, 14}, 0xABCDEF);
+        PlgBlt(*target, c.p, *shape, c.source, PixelsOf(*source));
         EXPECT_EQ(Pixels(*target), expected);
     }
 }
@@ -232,6 +251,7 @@ TEST(RasterTest, LargeBlitsMatchTheDefinitionWhateverTheSplit)
         {"turned and zoomed far", {{-20000, -15000}, {30000, 10000}, {-40000, 25000}}},
     };
     auto source = Numbered(1000, 700);
+    auto shape = Bitmap::Create(1000, 700, 32);
     const Rect all{0, 0, 1000, 700};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -243,6 +263,10 @@ TEST(RasterTest, LargeBlitsMatchTheDefinitionWhateverTheSplit)
             SetParallelRowsLimit(threads);
             FillRect(*target, {0, 0, 640, 480}, 0x123456);
             PlgBlt(*target, c.p, *source, all);
+            EXPECT_EQ(Pixels(*target), expected);
+            // The same pixels made on demand, over a source that only gives the shape.
+            FillRect(*target, {0, 0, 640, 480}, 0x123456);
+            PlgBlt(*target, c.p, *shape, all, PixelsOf(*source));
             EXPECT_EQ(Pixels(*target), expected);
         }
     }

@@ -1,6 +1,7 @@
 #include "image/surface.h"
 
 #include "image/parallel_rows.h"
+#include "image/raster.h"
 
 #include <gtest/gtest.h>
 
@@ -288,4 +289,103 @@ TEST(SurfaceTest, LargePicturesFollowTheArithmeticWhateverTheSplit)
         }
     }
     SetParallelRowsLimit(0);
+}
+
+// A picture whose bottom rows a loader left unfilled draws, over either checkerboard and through
+// every kind of mapping, exactly as the same picture with those rows written out and its
+// composite built, the phase following the same rules; no picture-sized composite is made.
+TEST(SurfaceTest, UnfilledRowsDrawAsTheWrittenPictureWould)
+{
+    const u32 width = 37, height = 29, unfilled = 11;
+    const Point maps[][3] = {
+        {{0, 0}, {37, 0}, {0, 29}},   // one to one
+        {{3, 2}, {60, 2}, {3, 47}},   // scaled
+        {{60, 2}, {3, 2}, {60, 47}},  // mirrored
+        {{45, 1}, {45, 40}, {4, 1}},  // quarter turn
+        {{20, -5}, {62, 20}, {0, 40}} // any angle
+    };
+    const u32 flagSequence[] = {kDrawCheckerboard,
+                                kDrawCheckerboardInverted,
+                                kDrawCheckerboard | kDrawCheckerboardInverted,
+                                kDrawCheckerboard | kDrawCheckerboardInverted,
+                                0,
+                                kDrawCheckerboard};
+    std::mt19937 random(11);
+    for (u8 value : {u8(0), u8(255), u8(77)}) {
+        SCOPED_TRACE(int(value));
+        Surface sparse;
+        Surface written;
+        ASSERT_TRUE(sparse.Create(width, height, true));
+        ASSERT_TRUE(written.Create(width, height, true));
+        for (u32 y = 0; y < height; ++y) {
+            for (u32 x = 0; x < width; ++x) {
+                const bool filled = y < height - unfilled;
+                for (u32 k = 0; k < 4 && filled; ++k)
+                    sparse.GetDC()->ScanLine(y)[4 * x + k] =
+                        written.GetDC()->ScanLine(y)[4 * x + k] = u8(k == 3 ? 0 : random());
+                const u8 alpha = filled ? u8(random()) : value;
+                if (filled) sparse.GetAlphaDC()->ScanLine(y)[x] = alpha;
+                written.GetAlphaDC()->ScanLine(y)[x] = alpha;
+            }
+        }
+        sparse.SetUnfilledRows(unfilled, value);
+        for (u32 flags : flagSequence) {
+            for (const auto& map : maps) {
+                SCOPED_TRACE(testing::Message() << "flags " << flags << ", map " << map[1].x);
+                auto expected = Bitmap::Create(64, 48, 32);
+                auto drawn = Bitmap::Create(64, 48, 32);
+                FillRect(*expected, {0, 0, 64, 48}, 0x345678);
+                FillRect(*drawn, {0, 0, 64, 48}, 0x345678);
+                written.Draw(expected.get(), map, {0, 0, i32(width), i32(height)}, nullptr, flags);
+                sparse.Draw(drawn.get(), map, {0, 0, i32(width), i32(height)}, nullptr, flags);
+                ASSERT_EQ(std::memcmp(drawn->Bits(), expected->Bits(), drawn->ByteCount()), 0);
+                EXPECT_EQ(sparse.IsCompositeInverted(), written.IsCompositeInverted());
+            }
+        }
+        EXPECT_EQ(sparse.GetCompositeDC(), nullptr);
+    }
+}
+
+TEST(SurfaceTest, UnfilledRowsGetTheirAlphaWhenThePlaneIsHandedOut)
+{
+    Surface surface;
+    ASSERT_TRUE(surface.Create(3, 4, true));
+    surface.GetAlphaDC()->ScanLine(0)[0] = 9;
+    surface.SetUnfilledRows(2, 200);
+    EXPECT_EQ(surface.GetUnfilledRows(), 2u);
+    EXPECT_TRUE(surface.UnlockAlpha());
+    EXPECT_EQ(surface.GetCompositeDC(), nullptr); // drawing blends instead
+    const Bitmap* alpha = surface.GetAlphaDC();
+    const std::vector<u8> expected = {200, 200, 200, 200, 200, 200, 0, 0, 0, 9, 0, 0};
+    EXPECT_EQ(std::vector<u8>(alpha->Bits(), alpha->Bits() + 12), expected); // bottom row first
+    EXPECT_EQ(surface.GetUnfilledRows(), 2u);
+
+    // More rows than the picture has: all of them.
+    surface.SetUnfilledRows(9, 0);
+    EXPECT_EQ(surface.GetUnfilledRows(), 4u);
+
+    // New pixels or new bitmaps end the state.
+    const u8 pixel[] = {1, 2, 3, 4};
+    surface.SetUnfilledRows(1, 50);
+    ASSERT_TRUE(surface.SetPixels(ImageDesc(1, 1, 4, &kRgba32, nullptr), pixel, sizeof pixel));
+    EXPECT_EQ(surface.GetUnfilledRows(), 0u);
+    EXPECT_EQ(surface.GetAlphaDC()->Bits()[0], 4);
+    EXPECT_EQ(surface.GetAlphaDC()->Bits()[1], 50);
+    surface.SetUnfilledRows(4, 50);
+    ASSERT_TRUE(surface.Create(3, 4, true));
+    EXPECT_EQ(surface.GetUnfilledRows(), 0u);
+    EXPECT_EQ(surface.GetAlphaDC()->Bits()[0], 0);
+
+    // Resampling keeps the rows made from unfilled ones unfilled, their alpha still to come:
+    // 6 rows become 4, from rows 0, 1, 3 and 4 in memory order.
+    Surface tall;
+    ASSERT_TRUE(tall.Create(3, 6, true));
+    for (u32 y = 0; y < 4; ++y)
+        tall.GetAlphaDC()->ScanLine(y)[1] = u8(10 + y);
+    tall.SetUnfilledRows(2, 60);
+    ASSERT_TRUE(tall.MakePowerOfTwo());
+    EXPECT_EQ(tall.GetUnfilledRows(), 2u);
+    const Bitmap* resampled = tall.GetAlphaDC();
+    EXPECT_EQ(std::vector<u8>(resampled->Bits(), resampled->Bits() + 8),
+              (std::vector<u8>{60, 60, 60, 60, 0, 12, 0, 11}));
 }

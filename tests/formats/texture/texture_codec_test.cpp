@@ -7,6 +7,7 @@
 #include "framework/memory_stream.h"
 #include "image/frame.h"
 #include "image/image.h"
+#include "image/raster.h"
 #include "image/surface.h"
 
 #include <gtest/gtest.h>
@@ -14,8 +15,11 @@
 
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <random>
+#include <set>
+#include <string>
 #include <vector>
 
 namespace {
@@ -549,6 +553,141 @@ TEST(TextureCodec, ShortLevelDataStillLoads)
         QString text;
         SurfaceOf(loaded.get())->GetInfo(0, text);
         EXPECT_EQ(text, compression == 0 ? u"Uncompressed" : u"");
+    }
+}
+
+// A file that holds only part of level 0 shows the pixels it holds as the whole file shows them,
+// and black with the alpha that zero bytes decode to where its data ends, for every stored layout
+// and whether or not it claims lower levels. The data ends on pixel or block boundaries: before
+// the first, after one and a half rows, one row short of level 0, or not at all.
+TEST(TextureCodec, ShortFilesShowTheirPixelsAndBlackForTheRest)
+{
+    struct Case
+    {
+        const char* name;
+        u32 pixelFormat, compression;
+        bool alphaPlane;  // of the picture saved; a file without alpha loads opaque
+        u32 missingAlpha; // where the data ends
+    };
+    const Case cases[] = {
+        {"R5G6B5", 0, 0, false, 255},
+        {"A4R4G4B4", 1, 0, true, 0},
+        {"A8R8G8B8", 4, 0, true, 0},
+        {"DXT1 with alpha", 0, 1, true, 255},
+        {"DXT1 without alpha", 0, 1, false, 255},
+        {"DXT3", 0, 2, true, 0},
+        {"DXT5", 0, 3, true, 0},
+    };
+    // The last block row is the partial one the level-size rule stores for a height of 13.
+    const u32 w = 22, h = 13;
+    TextureCodec codec;
+    for (const Case& c : cases) {
+        const ImagePtr source = MakeImage(w, h, Textured(w, h), c.alphaPlane);
+        const bool blocks = c.compression != 0;
+        const u32 code = blocks ? kTextureDxt1 + c.compression - 1 : c.pixelFormat + 1;
+        // A unit is a pixel, or a block of 4 x 4 pixels, and a unit row a row of them.
+        const u32 unitBytes = blocks ? (code == kTextureDxt1 ? 8 : 16) : (code <= 3 ? 2 : 4);
+        const u32 unitsPerRow = blocks ? (w + 3) / 4 : w;
+        const u32 levelSize = u32(TextureLevelSize(code, w, h));
+        const u32 wholeUnitRows = levelSize / (unitBytes * unitsPerRow);
+        for (u32 mipLevels : {1u, 0u}) {
+            const QByteArray file =
+                SaveBytes(codec, source.get(), c.pixelFormat, c.compression, mipLevels);
+            const ImagePtr whole = LoadBytes(codec, file);
+            ASSERT_TRUE(whole);
+            const std::vector<u32> wholePicture = PictureOf(whole.get());
+            for (u32 heldUnits : {0u, unitsPerRow + unitsPerRow / 2,
+                                  (wholeUnitRows - 1) * unitsPerRow, levelSize / unitBytes}) {
+                SCOPED_TRACE(testing::Message() << c.name << ", mip levels " << mipLevels
+                                                << ", units held " << heldUnits);
+                const ImagePtr loaded = LoadBytes(codec, file.left(59 + heldUnits * unitBytes));
+                ASSERT_TRUE(loaded);
+                Size size;
+                ASSERT_TRUE(loaded->GetSize(size));
+                EXPECT_EQ(size.cx, i32(w));
+                EXPECT_EQ(size.cy, i32(h));
+                const std::vector<u32> picture = PictureOf(loaded.get());
+                for (u32 y = 0; y < h; ++y) {
+                    for (u32 x = 0; x < w; ++x) {
+                        const u32 unit = blocks ? y / 4 * unitsPerRow + x / 4 : y * w + x;
+                        const u32 expected = unit < heldUnits ? wholePicture[y * w + x]
+                                                              : Argb(c.missingAlpha, 0, 0, 0);
+                        ASSERT_EQ(picture[y * w + x], expected) << x << ", " << y;
+                    }
+                }
+            }
+        }
+    }
+}
+
+namespace {
+
+// The process's resident memory in kB, now ("VmRSS") or at its peak ("VmHWM").
+long ResidentKb(const std::string& field)
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(field + ":", 0) == 0) return std::stol(line.substr(field.size() + 1));
+    return -1;
+}
+
+// Starts a new peak from the present resident memory; false where the system cannot.
+bool ResetPeakResident()
+{
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+    clear.flush();
+    return clear.good() && ResidentKb("VmHWM") >= 0;
+}
+
+} // namespace
+
+// A header that claims 16384 x 16384 pixels and holds none loads, and draws fitted over the
+// checkerboard as the image view paints it, without the gigabytes the claim would need.
+TEST(TextureCodec, AHugeClaimWithoutDataCostsWhatTheFileHolds)
+{
+    if (!ResetPeakResident()) GTEST_SKIP() << "the peak resident memory cannot be reset here";
+    struct Case
+    {
+        u32 code;
+        u8 hasAlpha;
+        u32 missingAlpha;
+    };
+    const Case cases[] = {{1, 0, 255}, {5, 1, 0}, {6, 1, 255}, {7, 1, 0}, {8, 1, 0}};
+    const u32 side = 16384;
+    TextureCodec codec;
+    for (const Case& c : cases) {
+        for (u32 mipLevels : {1u, 0u}) {
+            SCOPED_TRACE(testing::Message() << "code " << c.code << ", mip levels " << mipLevels);
+            auto pane = Bitmap::Create(800, 600, 32);
+            ASSERT_TRUE(ResetPeakResident());
+            const long before = ResidentKb("VmRSS");
+            ImagePtr image = LoadBytes(codec, Header(1, c.code, mipLevels, side, side, c.hasAlpha));
+            ASSERT_TRUE(image);
+            const Point fitted[3] = {{100, 0}, {700, 0}, {100, 600}};
+            image->Draw(pane.get(), fitted, Rect{0, 0, i32(side), i32(side)}, nullptr,
+                        kDrawCheckerboard);
+            const long peak = ResidentKb("VmHWM");
+            EXPECT_LT(peak - before, 64 * 1024) << "kB resident at the peak beyond the start";
+
+            Size size;
+            ASSERT_TRUE(image->GetSize(size));
+            EXPECT_EQ(size.cx, i32(side));
+            EXPECT_EQ(size.cy, i32(side));
+            // Black where opaque; the bare checkerboard where the missing pixels are clear.
+            std::set<u32> colours;
+            for (u32 y = 0; y < 600; ++y)
+                for (u32 x = 100; x < 700; ++x)
+                    colours.insert(reinterpret_cast<const u32*>(pane->ScanLine(y))[x]);
+            const std::set<u32> shown =
+                c.hasAlpha && c.missingAlpha == 0 ? std::set<u32>{0, 0xFFFFFF} : std::set<u32>{0};
+            EXPECT_EQ(colours, shown);
+            Surface* surface = SurfaceOf(image.get());
+            if (Bitmap* alpha = surface->GetAlphaDC()) {
+                EXPECT_EQ(alpha->ScanLine(0)[0], c.missingAlpha);
+                EXPECT_EQ(alpha->ScanLine(side - 1)[side - 1], c.missingAlpha);
+            }
+        }
     }
 }
 
