@@ -1,6 +1,7 @@
 // Listing a folder of 10 000 pictures into the file list against listing it through the
 // framework alone (FindFirst/FindNext and the child items), and sorting the list by each column.
 
+#include "bench_browser_host.h"
 #include "browser/browser_host.h"
 #include "browser/file_list_view.h"
 #include "controls/qt_shell_services.h"
@@ -25,26 +26,6 @@
 namespace {
 constexpr int kFileCount = 10000;
 
-class BenchHost : public BrowserHost
-{
-public:
-    BenchHost() : manager(CreateProviderManager()) {}
-    ~BenchHost() override { manager->Release(); }
-    ProviderManager* GetProviderManager() override { return manager; }
-    void RegisterFolderTreeView(CFolderTreeView*) override {}
-    void RegisterFileListView(CFileListView*) override {}
-    CFolderTreeView* GetFolderTreeView() override { return nullptr; }
-    CFileListView* GetFileListView() override { return nullptr; }
-    bool SetCurrentPath(const QString&, bool) override { return true; }
-    bool GetCurrentPath(QString&) override { return false; }
-    bool RefreshFolder(const QString&) override { return false; }
-    bool RouteMouseWheel(QWidget*, Qt::KeyboardModifiers, int, QPoint) override { return false; }
-    void ShowFile(Item*) override {}
-    void FocusImageView() override {}
-    void RepaintMainSplitter() override {}
-
-    ProviderManager* manager;
-};
 
 // A folder of small pictures of five kinds with varied sizes and times, made once per process;
 // and an empty folder to list in between rounds.
@@ -82,7 +63,7 @@ Folders& TheFolders()
 
 void BM_FrameworkListing(benchmark::State& state)
 {
-    BenchHost host;
+    BenchBrowserHost host;
     Item* folder = LocateItem(*host.manager, TheFolders().pictures.path());
     if (!folder) {
         state.SkipWithError("cannot locate the folder");
@@ -108,7 +89,7 @@ void BM_FrameworkListing(benchmark::State& state)
 // range(0): 0 lists only; 1 lists and paints the visible rows (icons and type names).
 void BM_FileListListing(benchmark::State& state)
 {
-    BenchHost host;
+    BenchBrowserHost host;
     Item* folder = LocateItem(*host.manager, TheFolders().pictures.path());
     Item* empty = LocateItem(*host.manager, TheFolders().empty.path());
     if (!folder || !empty) {
@@ -137,7 +118,7 @@ void BM_FileListListing(benchmark::State& state)
 // range(0): the column; each round sorts the whole list once (the direction alternates).
 void BM_FileListSort(benchmark::State& state)
 {
-    BenchHost host;
+    BenchBrowserHost host;
     Item* folder = LocateItem(*host.manager, TheFolders().pictures.path());
     if (!folder) {
         state.SkipWithError("cannot locate the folder");

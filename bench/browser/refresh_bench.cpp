@@ -4,6 +4,7 @@
 // so the ratio holds on a busy machine. The pictures are real (tiny BMP and PNG files), so that
 // any probing goes through the same readers, the decoder process included, as in the program.
 
+#include "bench_browser_host.h"
 #include "browser/browser_host.h"
 #include "browser/file_list_view.h"
 #include "formats/provider_registry.h"
@@ -23,26 +24,6 @@
 namespace {
 constexpr int kPictureCount = 10000;
 
-class RefreshHost : public BrowserHost
-{
-public:
-    RefreshHost() : manager(CreateProviderManager()) {}
-    ~RefreshHost() override { manager->Release(); }
-    ProviderManager* GetProviderManager() override { return manager; }
-    void RegisterFolderTreeView(CFolderTreeView*) override {}
-    void RegisterFileListView(CFileListView*) override {}
-    CFolderTreeView* GetFolderTreeView() override { return nullptr; }
-    CFileListView* GetFileListView() override { return nullptr; }
-    bool SetCurrentPath(const QString&, bool) override { return true; }
-    bool GetCurrentPath(QString&) override { return false; }
-    bool RefreshFolder(const QString&) override { return false; }
-    bool RouteMouseWheel(QWidget*, Qt::KeyboardModifiers, int, QPoint) override { return false; }
-    void ShowFile(Item*) override {}
-    void FocusImageView() override {}
-    void RepaintMainSplitter() override {}
-
-    ProviderManager* manager;
-};
 
 QByteArray TinyPicture(const char* format, QRgb colour)
 {
@@ -91,7 +72,7 @@ PictureFolder& Pictures()
 // listing that came before the refresh.
 struct ListedFolder
 {
-    RefreshHost host;
+    BenchBrowserHost host;
     CFileListView list{&host};
     Item* folder = nullptr;
 
