@@ -292,7 +292,9 @@ TEST_F(FolderTreeTest, TheFocusReturnsToTheTreeAfterAFailedRename)
         window.activateWindow();
         settle(50);
         EXPECT_EQ(QApplication::focusWidget(), windowTree);
-        if (c.messages == 0) ASSERT_TRUE(windowTree->FindNode(temp / "a2"));
+        if (c.messages == 0) {
+            ASSERT_TRUE(windowTree->FindNode(temp / "a2"));
+        }
     }
 }
 

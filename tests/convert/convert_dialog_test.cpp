@@ -443,9 +443,11 @@ TEST_P(DialogTexts, EveryPageShowsItsTextsWholeWithoutScrolling)
         }
     }
     SCOPED_TRACE("the dialog's own buttons and the page titles");
-    for (const QWidget* control : dialog->findChildren<QWidget*>())
-        if (control->isVisibleTo(dialog.get()) && qobject_cast<const QPushButton*>(control))
+    for (const QWidget* control : dialog->findChildren<QWidget*>()) {
+        if (control->isVisibleTo(dialog.get()) && qobject_cast<const QPushButton*>(control)) {
             EXPECT_EQ(ClippedText(control), QString());
+        }
+    }
 }
 
 namespace {
