@@ -7,10 +7,7 @@
 
 #include <QRandomGenerator>
 
-#include <cerrno>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 // Names that are taken are skipped; this many in a row means something else is wrong.
@@ -39,22 +36,6 @@ QByteArray TemporaryNativeName(const QByteArray& targetName)
 QString TemporaryNameFor(const QString& targetName)
 {
     return DecodeNativeName(TemporaryNativeName(EncodeNativeName(targetName)));
-}
-
-int CreateTemporaryFile(const QByteArray& folder, const QByteArray& targetName, mode_t mode,
-                        QByteArray& path)
-{
-    const QByteArray prefix = folder.endsWith('/') ? folder : folder + '/';
-    for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        path = prefix + TemporaryNativeName(targetName);
-        // O_EXCL never follows a link at the last component, and O_NOFOLLOW says so twice.
-        const int fd = ::open(path.constData(),
-                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-        if (fd >= 0) return fd;
-        if (errno != EEXIST && errno != EINTR) return -1;
-    }
-    errno = EEXIST;
-    return -1;
 }
 
 Stream* CreateTemporaryStream(ProviderManager& manager, const QString& folderPath,

@@ -7,8 +7,6 @@
 #include <QByteArray>
 #include <QString>
 
-#include <sys/types.h>
-
 class ProviderManager;
 class Stream;
 
@@ -18,13 +16,7 @@ QByteArray TemporaryNativeName(const QByteArray& targetName);
 // The same for a displayed name.
 QString TemporaryNameFor(const QString& targetName);
 
-// Creates a new, empty regular file under a fresh temporary name in folder (a native path),
-// opened for writing. A name that is taken is never reused: another is tried. Returns the
-// descriptor, which the caller closes, and sets path; -1 with errno set when it fails.
-int CreateTemporaryFile(const QByteArray& folder, const QByteArray& targetName, mode_t mode,
-                        QByteArray& path);
-
-// The same through the manager: a write stream on a new file under a fresh temporary name in
+// A write stream, through the manager, on a new file under a fresh temporary name in
 // folderPath, for a file that will become targetName. tempPath receives its path. Null when no
 // file could be created.
 Stream* CreateTemporaryStream(ProviderManager& manager, const QString& folderPath,

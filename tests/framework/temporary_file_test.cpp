@@ -14,8 +14,6 @@
 #include <QFileInfo>
 #include <QSet>
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -50,29 +48,8 @@ TEST(TemporaryName, IsHiddenFreshAndAValidFileName)
     }
 }
 
-TEST(TemporaryFile, IsANewFileOfItsOwnWithTheModeAsked)
-{
-    TempDir dir;
-    QByteArray path;
-    const int fd = CreateTemporaryFile(QFile::encodeName(dir.Path()), "out.t", 0600, path);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(::write(fd, "abc", 3), 3);
-    ::close(fd);
-    struct stat st;
-    ASSERT_EQ(::lstat(path.constData(), &st), 0);
-    EXPECT_TRUE(S_ISREG(st.st_mode));
-    EXPECT_EQ(st.st_mode & 0777, 0600u);
-    EXPECT_EQ(ReadWholeFile(QFile::decodeName(path)), QByteArray("abc"));
-    EXPECT_TRUE(QFileInfo(QFile::decodeName(path)).fileName().startsWith(".out.t."));
-
-    errno = 0;
-    EXPECT_EQ(CreateTemporaryFile(QFile::encodeName(dir / "missing"), "out.t", 0600, path), -1);
-    EXPECT_EQ(errno, ENOENT);
-}
-
-// The manager's form opens a stream on a file it created itself; a planted link at the name
-// it picks would make the exclusive create fail rather than be followed, and the stream's
-// bytes land in the new file only.
+// The stream is on a file created for it: a planted link at the name it picks would make the
+// exclusive create fail rather than be followed, and the stream's bytes land in the new file.
 TEST(TemporaryFile, StreamWritesANewFileThroughTheManager)
 {
     TempDir dir;
