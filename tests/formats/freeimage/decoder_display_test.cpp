@@ -105,7 +105,35 @@ std::array<float, 4> UnitPixel(int x, int y)
     return {base, base * base, 1.0f - base, 0.5f + 0.5f * base};
 }
 
-TEST_F(DecoderDisplayTest, FloatPicturesWithinZeroToOneShowTheirValuesThroughTheSrgbCurve)
+void Put16(QByteArray& out, bool little, u16 v)
+{
+    out.append(char(little ? v & 0xFF : v >> 8)).append(char(little ? v >> 8 : v & 0xFF));
+}
+
+void Put32(QByteArray& out, bool little, u32 v)
+{
+    Put16(out, little, u16(little ? v & 0xFFFF : v >> 16));
+    Put16(out, little, u16(little ? v >> 16 : v & 0xFFFF));
+}
+
+// An ICC profile holding only a red tone curve of the given gamma: enough to say how the samples
+// are encoded.
+QByteArray GammaProfile(double gamma)
+{
+    QByteArray profile(128, '\0'); // a header the reader does not need
+    Put32(profile, false, 1);      // one tag
+    profile.append("rTRC");
+    Put32(profile, false, 144);
+    Put32(profile, false, 14);
+    profile.append("curv");
+    Put32(profile, false, 0);
+    Put32(profile, false, 1);
+    Put16(profile, false, u16(std::lround(gamma * 256)));
+    Put16(profile, false, 0);
+    return profile;
+}
+
+TEST_F(DecoderDisplayTest, FloatPicturesWithinZeroToOneShowTheirValuesAsStored)
 {
     struct Case
     {
@@ -113,17 +141,28 @@ TEST_F(DecoderDisplayTest, FloatPicturesWithinZeroToOneShowTheirValuesThroughThe
         FREE_IMAGE_TYPE type;
         FREE_IMAGE_FORMAT fif;
         int flags;
+        double profileGamma; // 0: no profile
     };
+    // Linear light gets the sRGB curve; a profile with another curve says the samples are
+    // encoded for display already.
     const Case cases[] = {
-        {"rgb pfm", FIT_RGBF, FIF_PFM, 0},
-        {"grey pfm", FIT_FLOAT, FIF_PFM, 0},
-        {"rgb float tiff", FIT_RGBF, FIF_TIFF, 0},
-        {"grey float tiff", FIT_FLOAT, FIF_TIFF, 0},
-        {"rgba float exr", FIT_RGBAF, FIF_EXR, EXR_FLOAT | EXR_NONE},
+        {"rgb pfm", FIT_RGBF, FIF_PFM, 0, 0},
+        {"grey pfm", FIT_FLOAT, FIF_PFM, 0, 0},
+        {"rgb float tiff", FIT_RGBF, FIF_TIFF, 0, 0},
+        {"grey float tiff", FIT_FLOAT, FIF_TIFF, 0, 0},
+        {"rgba float exr", FIT_RGBAF, FIF_EXR, EXR_FLOAT | EXR_NONE, 0},
+        {"float tiff with a linear profile", FIT_RGBF, FIF_TIFF, 0, 1.0},
+        {"float tiff with a gamma 2.2 profile", FIT_RGBF, FIF_TIFF, 0, 2.2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const QByteArray file = Save(FloatPicture(c.type, UnitPixel).get(), c.fif, c.flags);
+        const Bitmap dib = FloatPicture(c.type, UnitPixel);
+        QByteArray profile = c.profileGamma > 0 ? GammaProfile(c.profileGamma) : QByteArray();
+        if (!profile.isEmpty()) {
+            ASSERT_NE(FreeImage_CreateICCProfile(dib.get(), profile.data(), long(profile.size())),
+                      nullptr);
+        }
+        const QByteArray file = Save(dib.get(), c.fif, c.flags);
         ASSERT_FALSE(file.isEmpty());
         std::optional<DecodedPicture> picture = m_client.Load(c.fif, file);
         ASSERT_TRUE(picture.has_value());
@@ -131,14 +170,16 @@ TEST_F(DecoderDisplayTest, FloatPicturesWithinZeroToOneShowTheirValuesThroughThe
         ASSERT_EQ(picture->height, u32(kFloatHeight));
         const bool alpha = c.type == FIT_RGBAF;
         ASSERT_EQ(picture->Alpha() != nullptr, alpha);
+        const bool encoded = c.profileGamma > 1.5;
+        auto shows = [&](float v) { return encoded ? u8(std::lround(v * 255)) : SrgbByte(v); };
         for (int y = 0; y < kFloatHeight; ++y) {
             for (int x = 0; x < kFloatWidth; ++x) {
                 const std::array<float, 4> v = UnitPixel(x, y);
                 const u8* p = picture->Pixels() + (y * kFloatWidth + x) * 4;
                 const bool grey = c.type == FIT_FLOAT;
-                ASSERT_EQ(p[FI_RGBA_RED], SrgbByte(v[0])) << x << "," << y;
-                ASSERT_EQ(p[FI_RGBA_GREEN], SrgbByte(grey ? v[0] : v[1])) << x << "," << y;
-                ASSERT_EQ(p[FI_RGBA_BLUE], SrgbByte(grey ? v[0] : v[2])) << x << "," << y;
+                ASSERT_EQ(p[FI_RGBA_RED], shows(v[0])) << x << "," << y;
+                ASSERT_EQ(p[FI_RGBA_GREEN], shows(grey ? v[0] : v[1])) << x << "," << y;
+                ASSERT_EQ(p[FI_RGBA_BLUE], shows(grey ? v[0] : v[2])) << x << "," << y;
                 // Alpha is linear coverage: scaled, not curved.
                 const u8 a = alpha ? u8(std::lround(v[3] * 255)) : 255;
                 ASSERT_EQ(p[FI_RGBA_ALPHA], a) << x << "," << y;
@@ -308,23 +349,12 @@ Grid Seen(const Grid& stored, const OrientationCase& c)
     return seen;
 }
 
-void Put16(QByteArray& out, bool little, u16 v)
-{
-    out.append(char(little ? v & 0xFF : v >> 8)).append(char(little ? v >> 8 : v & 0xFF));
-}
-
-void Put32(QByteArray& out, bool little, u32 v)
-{
-    Put16(out, little, u16(little ? v & 0xFFFF : v >> 16));
-    Put16(out, little, u16(little ? v >> 16 : v & 0xFFFF));
-}
-
 struct TiffEntry
 {
     u16 tag;
-    u16 type; // 3 SHORT, 4 LONG
+    u16 type; // 1 BYTE, 3 SHORT, 4 LONG
     u32 count;
-    u32 value; // a SHORT pair is packed first | second << 16
+    u32 value; // several values packed, the first in the lowest bits
 };
 
 // A TIFF structure with one directory of entries, followed by data (whose offset the entries
@@ -341,7 +371,10 @@ QByteArray TiffStructure(bool little, std::vector<TiffEntry> entries, const QByt
         Put16(out, little, e.tag);
         Put16(out, little, e.type);
         Put32(out, little, e.count);
-        if (e.type == 3) {
+        if (e.type == 1) { // up to four bytes, the first in the lowest bits
+            for (int i = 0; i < 4; ++i)
+                out.append(char(e.value >> (8 * i) & 0xFF));
+        } else if (e.type == 3) {
             Put16(out, little, u16(e.value & 0xFFFF));
             Put16(out, little, u16(e.value >> 16));
         } else {
@@ -444,6 +477,78 @@ TEST_F(DecoderDisplayTest, JpegAndTiffPicturesShowUprightByTheirOrientationTag)
             ASSERT_EQ(seen.height, expected.height);
             EXPECT_EQ(seen.pixels, expected.pixels);
         }
+    }
+}
+
+// A 64 x 48 camera RAW file: a DNG whose 12-bit sensor values under an RGGB pattern see a grey
+// scene, dark in its top four rows, darker on the left half than on the right.
+QByteArray Dng(int orientation)
+{
+    constexpr int kWidth = 64;
+    constexpr int kHeight = 48;
+    QByteArray strip;
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            const u16 v = y < 4 ? 200 : x < kWidth / 2 ? 800 : 3000;
+            Put16(strip, true, v);
+        }
+    }
+    const std::vector<TiffEntry> entries = {
+        {254, 4, 1, 0}, // the main picture
+        {256, 4, 1, kWidth},
+        {257, 4, 1, kHeight},
+        {258, 3, 1, 16},
+        {259, 3, 1, 1},
+        {262, 3, 1, 32803}, // colour filter array
+        {273, 4, 1, 0},
+        {274, 3, 1, u32(orientation)},
+        {277, 3, 1, 1},
+        {278, 4, 1, kHeight},
+        {279, 4, 1, u32(strip.size())},
+        {284, 3, 1, 1},
+        {33421, 3, 2, 2 | 2 << 16}, // a 2 x 2 pattern
+        {33422, 1, 4, 0x02010100},  // red, green, green, blue
+        {50706, 1, 4, 0x00000401},  // DNG 1.4
+        {50717, 3, 1, 4095},        // white level
+    };
+    return TiffStructure(true, entries, strip);
+}
+
+TEST_F(DecoderDisplayTest, CameraRawIsDevelopedForDisplayAndUpright)
+{
+    struct Case
+    {
+        int orientation;
+        int width;
+        int height;
+    };
+    // As stored, and turned a quarter clockwise to be seen.
+    const Case cases[] = {{1, 64, 48}, {6, 48, 64}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.orientation);
+        std::optional<DecodedPicture> picture = m_client.Load(FIF_RAW, Dng(c.orientation));
+        ASSERT_TRUE(picture.has_value());
+        const Grid seen = TopDown(*picture);
+        ASSERT_EQ(seen.width, c.width);
+        ASSERT_EQ(seen.height, c.height);
+        // Sampled away from the edges, where demosaicing mixes the areas.
+        auto pixel = [&](int storedX, int storedY) {
+            return c.orientation == 1 ? seen.At(storedX, storedY)
+                                      : seen.At(c.width - 1 - storedY, storedX);
+        };
+        const u32 dark = pixel(40, 1);
+        const u32 left = pixel(10, 30);
+        const u32 right = pixel(50, 30);
+        for (const u32 p : {dark, left, right}) {
+            const int red = int(p >> 16 & 0xFF);
+            EXPECT_NEAR(int(p >> 8 & 0xFF), red, 3) << "grey stays grey";
+            EXPECT_NEAR(int(p & 0xFF), red, 3) << "grey stays grey";
+        }
+        // Linear sensor data would show 800 of 4095 at about 50 and 3000 at about 187; the
+        // display curve brightens the mid-tones.
+        EXPECT_LT(dark >> 16 & 0xFF, left >> 16 & 0xFF);
+        EXPECT_GT(left >> 16 & 0xFF, 80u);
+        EXPECT_GT(right >> 16 & 0xFF, 200u);
     }
 }
 
