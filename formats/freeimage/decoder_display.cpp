@@ -25,7 +25,7 @@ class TiffReader
 public:
     TiffReader(const u8* data, u64 size) : m_data(data), m_size(size) {}
 
-    TiffFacts Read() const
+    TiffFacts Read()
     {
         TiffFacts facts;
         if (m_size < 8) return facts;
@@ -83,7 +83,7 @@ private:
 
     const u8* m_data;
     u64 m_size;
-    mutable bool m_little = true;
+    bool m_little = true;
 };
 
 // The Exif block of a JPEG: the TIFF structure inside its first APP1 segment that starts with
