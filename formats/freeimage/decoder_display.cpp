@@ -127,7 +127,8 @@ TiffFacts FactsOf(FREE_IMAGE_FORMAT fif, const u8* bytes, u64 size)
 int DisplayLoadFlags(FREE_IMAGE_FORMAT fif)
 {
     // Without it, RAW loads as 48-bit linear sensor values: dark and over-saturated on screen.
-    // RAW_DISPLAY develops it with the camera's white balance and the display curve, upright.
+    // RAW_DISPLAY develops it (white balance from the picture itself, demosaiced, a display
+    // curve) into 8 bits per channel, turned upright by the camera's own orientation.
     return fif == FIF_RAW ? RAW_DISPLAY : 0;
 }
 
