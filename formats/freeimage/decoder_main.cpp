@@ -5,6 +5,8 @@
 // that shows the pictures. Requests arrive on standard input and replies leave on standard
 // output; both are one end of a SOCK_SEQPACKET socket (decoder_protocol.h).
 
+#include "formats/freeimage/decoder_display.h"
+#include "formats/freeimage/decoder_float.h"
 #include "formats/freeimage/decoder_protocol.h"
 #include "formats/freeimage/decoder_syscall_filter.h"
 
@@ -209,13 +211,6 @@ bool WithinLimits(u64 width, u64 height)
     return width <= kMaxSide && height <= kMaxSide && width * height <= kMaxPixels;
 }
 
-u8 UnitToByte(float value)
-{
-    if (!(value > 0.0f)) return 0;
-    if (value >= 1.0f) return 255;
-    return u8(value * 255.0f + 0.5f);
-}
-
 // The 32-bit bitmap of a loaded one: high-bit-depth and floating-point pictures, which the 32-bit
 // conversion refuses, become 8 bits per channel first, keeping an alpha channel where the source
 // has one.
@@ -224,8 +219,10 @@ Bitmap Convert32(Bitmap dib)
     return dib ? Bitmap(FreeImage_ConvertTo32Bits(dib.get())) : nullptr;
 }
 
-Bitmap To32Bits(FIBITMAP* dib)
+Bitmap To32Bits(FIBITMAP* dib, FREE_IMAGE_FORMAT fif)
 {
+    if (IsFloatType(FreeImage_GetImageType(dib)))
+        return Bitmap(FloatTo32Bits(dib, FloatTransferOf(fif, dib)));
     switch (FreeImage_GetImageType(dib)) {
     case FIT_BITMAP:
         return Bitmap(FreeImage_ConvertTo32Bits(dib));
@@ -236,26 +233,8 @@ Bitmap To32Bits(FIBITMAP* dib)
     case FIT_UINT16:
         // The high byte of each sample, as a 16-bit greyscale file shows elsewhere.
         return Convert32(Bitmap(FreeImage_ConvertTo8Bits(dib)));
-    case FIT_RGBF:
-        return Convert32(Bitmap(FreeImage_ToneMapping(dib, FITMO_DRAGO03)));
-    case FIT_RGBAF: {
-        Bitmap rgb(FreeImage_ToneMapping(dib, FITMO_DRAGO03));
-        if (!rgb) return nullptr;
-        Bitmap rgba(FreeImage_ConvertTo32Bits(rgb.get()));
-        if (!rgba || FreeImage_GetWidth(rgba.get()) != FreeImage_GetWidth(dib) ||
-            FreeImage_GetHeight(rgba.get()) != FreeImage_GetHeight(dib))
-            return nullptr;
-        const unsigned width = FreeImage_GetWidth(dib);
-        for (unsigned y = 0; y < FreeImage_GetHeight(dib); ++y) {
-            const auto* src = reinterpret_cast<const FIRGBAF*>(FreeImage_GetScanLine(dib, y));
-            BYTE* dst = FreeImage_GetScanLine(rgba.get(), y);
-            for (unsigned x = 0; x < width; ++x)
-                dst[x * 4 + FI_RGBA_ALPHA] = UnitToByte(src[x].alpha);
-        }
-        return rgba;
-    }
     default:
-        // Single-channel integer, floating-point and complex samples: scaled linearly to 8 bits.
+        // Single-channel integer and complex samples: scaled linearly to 8 bits.
         return Convert32(Bitmap(FreeImage_ConvertToStandardType(dib, TRUE)));
     }
 }
@@ -359,7 +338,7 @@ int Load(const Received& in, Reply& reply)
             return -1;
         }
     }
-    Bitmap source(FreeImage_LoadFromMemory(fif, memory.get(), 0));
+    Bitmap source(FreeImage_LoadFromMemory(fif, memory.get(), DisplayLoadFlags(fif)));
     memory.reset();
     if (!source || !FreeImage_HasPixels(source.get())) {
         reply.status = kUnreadable;
@@ -398,11 +377,19 @@ int Load(const Received& in, Reply& reply)
                         (bpp == 32 || (bpp == 24 && reply.redMask == FI_RGBA_RED_MASK &&
                                        reply.greenMask == FI_RGBA_GREEN_MASK &&
                                        reply.blueMask == FI_RGBA_BLUE_MASK));
-    Bitmap rgba = direct ? std::move(source) : To32Bits(source.get());
+    Bitmap rgba = direct ? std::move(source) : To32Bits(source.get(), fif);
     source.reset();
     if (!rgba || (FreeImage_GetBPP(rgba.get()) != 32 && !direct)) {
         reply.status = kUnsupported;
         return -1;
+    }
+    if (const int orientation = OrientationToApply(fif, in.bytes, in.request.size);
+        orientation != 1) {
+        rgba.reset(Upright(rgba.get(), orientation));
+        if (!rgba) {
+            reply.status = kNoMemory;
+            return -1;
+        }
     }
     const u64 width = FreeImage_GetWidth(rgba.get());
     const u64 height = FreeImage_GetHeight(rgba.get());
