@@ -125,9 +125,8 @@ bool ReadRows(BmpReader& reader, const BmpData& data, const ImageDesc& desc, Bit
             const u64 dstSize = target.bitmap->ByteCount();
             MapZeroedRangeForWrite(bits + u64(firstRow) * dstStride, u64(count) * dstStride);
             if (!topDown) {
-                ConvertPixels(target.format, bits, dstStride, dstSize, nullptr, 0, firstRow,
-                              format, rows.get(), data.stride, bytes, palette, 0, 0, data.width,
-                              count);
+                ConvertPixels(target.format, bits, dstStride, dstSize, nullptr, 0, firstRow, format,
+                              rows.get(), data.stride, bytes, palette, 0, 0, data.width, count);
             } else {
                 for (u32 i = 0; i < count; ++i)
                     ConvertPixels(target.format, bits, dstStride, dstSize, nullptr, 0,
@@ -153,8 +152,8 @@ bool ReadRle(BmpReader& reader, const BmpData& data, const ImageDesc& desc, Bitm
     const PixelFormat indexed(8, 0, 0, 0, 0);
     MapZeroedRangeForWrite(display.Bits(), display.ByteCount());
     ConvertPixels(PixelFormat::Display(), display.Bits(), display.Stride(), display.ByteCount(),
-                  nullptr, 0, 0, indexed, indexes.get(), data.width, count, desc.GetPalette(), 0,
-                  0, data.width, data.height);
+                  nullptr, 0, 0, indexed, indexes.get(), data.width, count, desc.GetPalette(), 0, 0,
+                  data.width, data.height);
     return true;
 }
 

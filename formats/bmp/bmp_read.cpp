@@ -160,8 +160,7 @@ bool ReadInfoHeader(BmpReader* reader, BmpData& data, BmpInfoHeader& header, u64
     data.info = new (std::nothrow) u8[blockSize + kPaletteRoom]();
     if (!data.info) return false;
     std::memcpy(data.info, &header, sizeof header);
-    if (size > sizeof header &&
-        !ReadFull(reader, data.info + sizeof header, size - sizeof header))
+    if (size > sizeof header && !ReadFull(reader, data.info + sizeof header, size - sizeof header))
         return false;
     return true;
 }
@@ -172,7 +171,8 @@ bool ReadPalette(BmpReader* reader, BmpData& data, const BmpInfoHeader& header)
 {
     data.paletteSize = 1u << header.biBitCount;
     data.palette = data.info + std::max<u64>(header.biSize, sizeof header);
-    if (header.biSize != kCoreHeader) return ReadFull(reader, data.palette, u64(data.paletteSize) * 4);
+    if (header.biSize != kCoreHeader)
+        return ReadFull(reader, data.palette, u64(data.paletteSize) * 4);
     u8 entries[256 * 3];
     if (!ReadFull(reader, entries, u64(data.paletteSize) * 3)) return false;
     for (u32 i = 0; i < data.paletteSize; ++i)

@@ -223,7 +223,8 @@ std::vector<DepthCase> DepthCases()
         s.compression = 3;
         s.masks = {0x7C00, 0x03E0, 0x001F, 0x8000};
         s.rows = {Le16({0x7C00, 0x03E0})};
-        cases.push_back({"16 bit 1-5-5-5, 108-byte header, alpha all zero", s, {0xFF0000, 0x00FF00}});
+        cases.push_back(
+            {"16 bit 1-5-5-5, 108-byte header, alpha all zero", s, {0xFF0000, 0x00FF00}});
     }
     {
         BmpLayout s;
@@ -234,7 +235,8 @@ std::vector<DepthCase> DepthCases()
         s.compression = 3;
         s.masks = {0xFF0000, 0xFF00, 0xFF, 0xFF000000};
         s.rows = {Le32({0x00123456, 0x00ABCDEF})};
-        cases.push_back({"32 bit 8-8-8-8, 124-byte header, alpha all zero", s, {0x123456, 0xABCDEF}});
+        cases.push_back(
+            {"32 bit 8-8-8-8, 124-byte header, alpha all zero", s, {0x123456, 0xABCDEF}});
     }
     {
         BmpLayout s;
@@ -712,22 +714,30 @@ TEST(BmpCodecLoad, RunLengthCodesExpandWithinThePicture)
 {
     const RleCase cases[] = {
         {"RLE8 runs and an absolute block",
-         8, 3, 2,
+         8,
+         3,
+         2,
          {3, 1, 0, 0, 0, 3, 2, 3, 4, 0, 0, 1},
          {1, 1, 1, 2, 3, 4}},
         // Width 3 has one padding column; these codes fill it before each end of line.
         {"RLE8 coding the row padding",
-         8, 3, 2,
+         8,
+         3,
+         2,
          {4, 5, 0, 0, 0, 4, 6, 7, 8, 9, 0, 0, 0, 1},
          {5, 5, 5, 6, 7, 8}},
         {"RLE4 runs alternate, absolute blocks are word-padded",
-         4, 5, 2,
+         4,
+         5,
+         2,
          {5, 0x12, 0, 0, 0, 5, 0x34, 0x56, 0x70, 0, 0, 1},
          {1, 2, 1, 2, 1, 3, 4, 5, 6, 7}},
         // Width 1 at 4 bits: rows of 4 bytes, 8 columns.
         {"RLE4 run over all padding columns", 4, 1, 1, {8, 0x12, 0, 1}, {1}},
         {"delta skips right and up; end of bitmap leaves the rest",
-         8, 4, 3,
+         8,
+         4,
+         3,
          {1, 9, 0, 2, 2, 1, 1, 8, 0, 1},
          {9, -1, -1, -1, -1, -1, -1, 8, -1, -1, -1, -1}},
         {"early end of line", 8, 3, 2, {1, 7, 0, 0, 3, 6, 0, 1}, {7, -1, -1, 6, 6, 6}},
@@ -756,8 +766,8 @@ TEST(BmpCodecLoad, RunLengthCodesExpandWithinThePicture)
         s.palette = c.bits == 8 ? palette : kSixteen;
         const QByteArray whole = BuildBmp(s);
         // The codes end the file, without the padding the builder gives rows.
-        const QByteArray bytes =
-            whole + QByteArray(reinterpret_cast<const char*>(c.codes.data()), qsizetype(c.codes.size()));
+        const QByteArray bytes = whole + QByteArray(reinterpret_cast<const char*>(c.codes.data()),
+                                                    qsizetype(c.codes.size()));
         ImagePtr image = LoadBytes(codec, bytes);
         if (c.indexes.empty()) {
             EXPECT_EQ(image, nullptr);
@@ -791,7 +801,9 @@ QByteArray CoreBmp(u16 bits, u16 width, u16 height, const std::vector<u32>& pale
     for (u16 v : {u16(12), u16(0), width, height, u16(1), bits})
         info.append(char(v & 0xFF)).append(char(v >> 8));
     for (u32 colour : palette)
-        info.append(char(colour & 0xFF)).append(char((colour >> 8) & 0xFF)).append(char(colour >> 16));
+        info.append(char(colour & 0xFF))
+            .append(char((colour >> 8) & 0xFF))
+            .append(char(colour >> 16));
     QByteArray pixels;
     for (const std::vector<u8>& row : rows) {
         pixels.append(reinterpret_cast<const char*>(row.data()), qsizetype(row.size()));
@@ -836,15 +848,20 @@ TEST(BmpCodecLoad, ShortHeadersAreWidened)
         std::vector<u32> expected; // empty: refused
     };
     const Case cases[] = {
-        {"12 bytes, 8 bit", CoreBmp(8, 2, 2, Grey256(), {{0, 1}, {2, 255}}),
+        {"12 bytes, 8 bit",
+         CoreBmp(8, 2, 2, Grey256(), {{0, 1}, {2, 255}}),
          {0xFFFFFF, 0xFEFEFE, 0xFDFDFD, 0x000000}},
-        {"12 bytes, 4 bit", CoreBmp(4, 3, 1, kSixteen, {{0x9C, 0xF0}}),
+        {"12 bytes, 4 bit",
+         CoreBmp(4, 3, 1, kSixteen, {{0x9C, 0xF0}}),
          {0xFF0000, 0x0000FF, 0xFFFFFF}},
         {"12 bytes, 24 bit", CoreBmp(24, 1, 1, {}, {{0x30, 0x20, 0x10}}), {0x102030}},
-        {"16 bytes, 8 bit", ShortenHeader(BuildBmp(eight), 16),
+        {"16 bytes, 8 bit",
+         ShortenHeader(BuildBmp(eight), 16),
          {0xFFFFFF, 0xFEFEFE, 0xFDFDFD, 0x000000}},
         {"36 bytes, 24 bit", ShortenHeader(BuildBmp(twentyFour), 36), {0x102030}},
-        {"12 bytes, colour table cut short", CoreBmp(8, 2, 2, Grey256(), {}).left(14 + 12 + 700), {}},
+        {"12 bytes, colour table cut short",
+         CoreBmp(8, 2, 2, Grey256(), {}).left(14 + 12 + 700),
+         {}},
         {"14 bytes", ShortenHeader(BuildBmp(twentyFour), 14), {}},
         {"30 bytes", ShortenHeader(BuildBmp(twentyFour), 30), {}},
     };
