@@ -284,7 +284,8 @@ bool BmpReadRle(BmpReader* reader, const BmpData& data, u8* indexes, u8* defined
     CodeSource codes(reader, data.codedSize);
     u64 x = 0;
     u64 y = 0;
-    // Takes count pixels at x on row y; pixel i is (pair >> 4) or (pair & 15) for 4 bits.
+    // Takes count pixels at x on row y, pixel(i) giving the index of the i-th; those in the
+    // padding columns are dropped.
     auto put = [&](u64 count, auto pixel) {
         if (x + count > paddedWidth) return false;
         const u64 end = std::min(x + count, width);
@@ -323,6 +324,7 @@ bool BmpReadRle(BmpReader* reader, const BmpData& data, u8* indexes, u8* defined
             if (!codes.Next(dx) || !codes.Next(dy)) return false;
             x += dx;
             y += dy;
+            // A delta may not leave the picture (nor its padding columns).
             if (x > paddedWidth || y >= height) return false;
             break;
         }

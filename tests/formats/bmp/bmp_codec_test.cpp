@@ -684,6 +684,10 @@ TEST(BmpCodecLoad, AlphaFieldsOfEveryWidthGiveAnAlphaPlane)
         ASSERT_NE(surface, nullptr);
         EXPECT_EQ(DisplayPixels(*surface), c.colours);
         EXPECT_EQ(AlphaPlane(*surface), c.alpha);
+        // Alpha goes to the plane only; the display pixels' unused byte stays zero.
+        const u8* bits = surface->LockBits();
+        for (size_t i = 0; i < c.colours.size(); ++i)
+            EXPECT_EQ(bits[4 * i + 3], 0) << i;
         ImageDesc desc;
         ASSERT_TRUE(surface->GetSourceDesc(desc));
         EXPECT_EQ(desc.GetPixelFormat()->AlphaMask(), c.layout.masks[3]);
@@ -753,6 +757,10 @@ TEST(BmpCodecLoad, RunLengthCodesExpandWithinThePicture)
         {"delta past the padded row", 8, 3, 1, {0, 2, 5, 0, 1, 1, 0, 1}, {}},
         {"delta above the top row", 8, 3, 2, {0, 2, 0, 2, 0, 1}, {}},
         {"end of line above the top row is the end", 8, 1, 1, {1, 2, 0, 0, 0, 0}, {2}},
+        // Runs give at most 255 pixels for two bytes; the bound before allocating is 256 pixels a
+        // byte, which long runs stay under and a picture of mostly skipped pixels passes.
+        {"long runs", 8, 510, 1, {255, 1, 255, 1, 0, 1}, std::vector<int>(510, 1)},
+        {"picture far larger than its codes", 8, 600, 1, {0, 1}, {}},
     };
     const std::vector<u32> palette = RlePalette();
     BmpCodec codec;
