@@ -1,5 +1,6 @@
 // Feeds arbitrary bytes to the BMP probe and loader; any crash, leak or undefined behaviour is a
-// finding. The loaded picture's pixels are touched so that the conversion is exercised too.
+// finding. The loaded picture's pixels and alpha plane are touched so that the conversion and
+// the run-length expansion are exercised too.
 
 #include "formats/bmp/bmp_codec.h"
 #include "framework/memory_stream.h"
@@ -27,6 +28,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (const u8* bits = surface ? surface->LockBits() : nullptr) {
             const BitmapInfoHeader& header = surface->GetDisplayHeader();
             sink = bits[u64(header.biWidth) * u64(header.biHeight) * 4 - 1];
+            if (surface->GetAlphaDC()) {
+                if (const u8* alpha = surface->LockAlpha())
+                    sink = alpha[u64(header.biWidth) * u64(header.biHeight) - 1];
+            }
         }
         (void)sink;
         image->Release();

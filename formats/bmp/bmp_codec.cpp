@@ -93,43 +93,67 @@ bool ReadProbeBytes(Stream* stream, void* destination, u32 count)
 // display bitmap, so the file's pixels are never held whole.
 constexpr u64 kRowBufferBytes = 256 * 1024;
 
-// Reads the stored rows and converts them into the surface's fresh display bitmap.
-bool ReadRows(BmpReader& reader, const BmpData& data, const ImageDesc& desc, Surface& surface)
+// Reads the stored rows and converts them into the fresh display bitmap and, when the format has
+// an alpha field, the fresh alpha plane.
+bool ReadRows(BmpReader& reader, const BmpData& data, const ImageDesc& desc, Bitmap& display,
+              Bitmap* alpha)
 {
-    Bitmap* display = surface.GetDC();
-    if (!display || display->Width() != data.width || display->Height() != data.height)
-        return false;
-    PrepareBitmapForFill(*display);
     const u32 rowsPerRead = u32(std::clamp<u64>(kRowBufferBytes / data.stride, 1, data.height));
     std::unique_ptr<u8[]> rows(new (std::nothrow) u8[u64(rowsPerRead) * data.stride]);
     if (!rows) return false;
 
-    const PixelFormat displayFormat = PixelFormat::Display();
     const PixelFormat& format = *desc.GetPixelFormat();
     const GrPalette* palette = desc.GetPalette();
     const bool topDown = data.InfoHeader().biHeight < 0;
-    u8* bits = display->Bits();
-    const u32 dstStride = display->Stride();
-    const u64 dstSize = display->ByteCount();
+    struct Target
+    {
+        Bitmap* bitmap;
+        PixelFormat format;
+    };
+    const Target targets[] = {{&display, PixelFormat::Display()},
+                              {alpha, PixelFormat::AlphaPlane()}};
     for (u32 done = 0; done < data.height;) {
         const u32 count = std::min(rowsPerRead, data.height - done);
         const u64 bytes = u64(count) * data.stride;
         if (!BmpReadBytes(&reader, rows.get(), bytes)) return false;
-        // Memory row 0 of the bitmap is the picture's bottom row, as in a bottom-up file.
+        // Memory row 0 of a bitmap is the picture's bottom row, as in a bottom-up file.
         const u32 firstRow = topDown ? data.height - done - count : done;
-        MapZeroedRangeForWrite(bits + u64(firstRow) * dstStride, u64(count) * dstStride);
-        if (!topDown) {
-            ConvertPixels(displayFormat, bits, dstStride, dstSize, nullptr, 0, firstRow, format,
-                          rows.get(), data.stride, bytes, palette, 0, 0, data.width, count);
-        } else {
-            for (u32 i = 0; i < count; ++i)
-                ConvertPixels(displayFormat, bits, dstStride, dstSize, nullptr, 0,
-                              data.height - 1 - (done + i), format,
-                              rows.get() + u64(i) * data.stride, data.stride, data.stride, palette,
-                              0, 0, data.width, 1);
+        for (const Target& target : targets) {
+            if (!target.bitmap) continue;
+            u8* bits = target.bitmap->Bits();
+            const u32 dstStride = target.bitmap->Stride();
+            const u64 dstSize = target.bitmap->ByteCount();
+            MapZeroedRangeForWrite(bits + u64(firstRow) * dstStride, u64(count) * dstStride);
+            if (!topDown) {
+                ConvertPixels(target.format, bits, dstStride, dstSize, nullptr, 0, firstRow, format,
+                              rows.get(), data.stride, bytes, palette, 0, 0, data.width, count);
+            } else {
+                for (u32 i = 0; i < count; ++i)
+                    ConvertPixels(target.format, bits, dstStride, dstSize, nullptr, 0,
+                                  data.height - 1 - (done + i), format,
+                                  rows.get() + u64(i) * data.stride, data.stride, data.stride,
+                                  palette, 0, 0, data.width, 1);
+            }
         }
         done += count;
     }
+    return true;
+}
+
+// Expands the run-length codes and converts the indexes into the display bitmap; defined (the
+// alpha plane's size) marks the pixels the codes gave with 255. The others show palette entry 0.
+bool ReadRle(BmpReader& reader, const BmpData& data, const ImageDesc& desc, Bitmap& display,
+             Bitmap& defined)
+{
+    const u64 count = u64(data.width) * data.height;
+    const std::unique_ptr<u8[]> indexes(new (std::nothrow) u8[count]());
+    if (!indexes) return false;
+    if (!BmpReadRle(&reader, data, indexes.get(), defined.Bits())) return false;
+    const PixelFormat indexed(8, 0, 0, 0, 0);
+    MapZeroedRangeForWrite(display.Bits(), display.ByteCount());
+    ConvertPixels(PixelFormat::Display(), display.Bits(), display.Stride(), display.ByteCount(),
+                  nullptr, 0, 0, indexed, indexes.get(), data.width, count, desc.GetPalette(), 0, 0,
+                  data.width, data.height);
     return true;
 }
 
@@ -140,6 +164,7 @@ std::unique_ptr<Image, ImageReleaser> BuildImage(BmpCodec* codec, BmpReader& rea
     if (!image) return nullptr;
     const BmpInfoHeader header = data.InfoHeader();
     const bool indexed = header.biBitCount < 9;
+    const bool rle = BmpIsRle(data);
     GrPalette palette(0, GrPalette::kMaxEntries);
     if (indexed) {
         palette.Resize(data.paletteSize);
@@ -148,17 +173,53 @@ std::unique_ptr<Image, ImageReleaser> BuildImage(BmpCodec* codec, BmpReader& rea
             palette.SetEntry(i, u32(entry[2]) | u32(entry[1]) << 8 | u32(entry[0]) << 16);
         }
     }
-    const PixelFormat format(header.biBitCount, data.redMask, data.greenMask, data.blueMask, 0);
+    const PixelFormat format(header.biBitCount, data.redMask, data.greenMask, data.blueMask,
+                             data.alphaMask);
     const ImageDesc desc(data.width, data.height, data.stride, &format,
                          indexed ? &palette : nullptr);
 
+    std::unique_ptr<Bitmap> display = Bitmap::Create(data.width, data.height, 32);
+    // Alpha comes from the file's alpha field or, for run-length codes, from the pixels the
+    // codes skip: those are transparent.
+    std::unique_ptr<Bitmap> alpha;
+    if (rle || (!indexed && data.alphaMask != 0)) {
+        alpha = Bitmap::Create(data.width, data.height, 8);
+        if (!alpha) return nullptr;
+    }
+    if (!display) return nullptr;
+    PrepareBitmapForFill(*display);
+    if (alpha) PrepareBitmapForFill(*alpha);
+    if (rle ? !ReadRle(reader, data, desc, *display, *alpha)
+            : !ReadRows(reader, data, desc, *display, alpha.get()))
+        return nullptr;
+
+    // A picture whose alpha is zero everywhere (or, run-length coded, given in full) is opaque:
+    // many writers leave the field zero.
+    const u8* plane = alpha ? alpha->Bits() : nullptr;
+    const u64 planeBytes = alpha ? alpha->ByteCount() : 0;
+    const bool keepAlpha =
+        plane && (rle ? std::find(plane, plane + planeBytes, u8(0)) != plane + planeBytes
+                      : std::find_if(plane, plane + planeBytes, [](u8 a) { return a != 0; }) !=
+                            plane + planeBytes);
+
     Frame* frame = image->AddFrame();
     Surface* surface = frame ? frame->AddSurface() : nullptr;
-    if (!surface || !surface->Create(data.width, data.height, false)) return nullptr;
+    if (!surface || !surface->AdoptBits(std::move(display), keepAlpha)) return nullptr;
     surface->SetSourceBitDepth(header.biBitCount);
     surface->SetInfoText(QStringView(data.compressionName));
-    if (!ReadRows(reader, data, desc, *surface)) return nullptr;
-    if (!surface->SetSourceDesc(desc)) return nullptr;
+    if (keepAlpha) {
+        u8* to = surface->LockAlpha();
+        if (!to) return nullptr;
+        std::memcpy(to, plane, planeBytes);
+        alpha.reset();
+        surface->UnlockAlpha();
+    }
+    // The layout shown names an alpha field only where the picture has alpha.
+    const PixelFormat shown(header.biBitCount, data.redMask, data.greenMask, data.blueMask,
+                            keepAlpha && !indexed ? data.alphaMask : 0);
+    const ImageDesc shownDesc(data.width, data.height, data.stride, &shown,
+                              indexed ? &palette : nullptr);
+    if (!surface->SetSourceDesc(shownDesc)) return nullptr;
     return image;
 }
 

@@ -157,12 +157,14 @@ QByteArray Texture32(int width, int height, const PixelFn& pixel)
     return stream.Data();
 }
 
-// 8 bits, run-length encoded (a run per row), palette entry 1 = colour.
+// 8 bits, run-length encoded (a run per row), palette entry 1 = colour. Each run is 3 pixels
+// longer than the row, past its padding: the built-in reader refuses that, the library's reader
+// (when bound) cuts the runs.
 QByteArray BmpRle8(int width, int height, u32 colour)
 {
     QByteArray pixels;
     for (int y = 0; y < height; ++y) {
-        pixels.append(char(width)).append(char(1)); // width x index 1
+        pixels.append(char(width + 3)).append(char(1)); // (width + 3) x index 1
         // End of line between rows; the last row ends with the end of the bitmap (the
         // library's reader refuses a line end that would pass the top row).
         if (y + 1 < height) pixels.append(char(0)).append(char(0));
@@ -631,7 +633,7 @@ TEST_F(ImageViewTest, AFileNoFormatReadsLeavesTheViewEmptyButUpdatesTitleAndStat
 
 TEST_F(ImageViewTest, ShowFileFallsBackToTheNextFormatWhenTheFirstCannotLoad)
 {
-    // Run-length encoded BMP: the built-in reader accepts the header but does not decode RLE.
+    // Run-length encoded BMP with runs past the padded row: the built-in reader refuses it.
     Item* item = Write("rle.bmp", BmpRle8(6, 4, 0x00C08040));
     Provider* first = item->GetProvider(kKindImageFormat);
     ASSERT_NE(first, nullptr);

@@ -84,13 +84,13 @@ QByteArray Bmp24(int width, int height)
     return b;
 }
 
-// Run-length encoded 8-bit BMP: the built-in reader takes the header but does not decode it;
-// the library's reader does.
+// Run-length encoded 8-bit BMP whose runs pass the padded row by 3 pixels: the built-in reader
+// takes the header but refuses the codes; the library's reader cuts the runs.
 QByteArray BmpRle8(int width, int height)
 {
     QByteArray pixels;
     for (int y = 0; y < height; ++y) {
-        pixels.append(char(width)).append(char(1));
+        pixels.append(char(width + 3)).append(char(1));
         if (y + 1 < height) pixels.append(char(0)).append(char(0));
     }
     pixels.append(char(0)).append(char(1));

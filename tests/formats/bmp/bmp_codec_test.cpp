@@ -214,6 +214,7 @@ std::vector<DepthCase> DepthCases()
         cases.push_back({"16 bit 5-6-5, 124-byte header", s, {0xFF0000, 0x00FF00, 0x0000FF}});
     }
     {
+        // An alpha field that is zero everywhere: opaque.
         BmpLayout s;
         s.bits = 16;
         s.width = 2;
@@ -221,8 +222,21 @@ std::vector<DepthCase> DepthCases()
         s.headerSize = 108;
         s.compression = 3;
         s.masks = {0x7C00, 0x03E0, 0x001F, 0x8000};
-        s.rows = {Le16({0xFC00, 0x03E0})};
-        cases.push_back({"16 bit 1-5-5-5, 108-byte header", s, {0xFF0000, 0x00FF00}});
+        s.rows = {Le16({0x7C00, 0x03E0})};
+        cases.push_back(
+            {"16 bit 1-5-5-5, 108-byte header, alpha all zero", s, {0xFF0000, 0x00FF00}});
+    }
+    {
+        BmpLayout s;
+        s.bits = 32;
+        s.width = 2;
+        s.height = 1;
+        s.headerSize = 124;
+        s.compression = 3;
+        s.masks = {0xFF0000, 0xFF00, 0xFF, 0xFF000000};
+        s.rows = {Le32({0x00123456, 0x00ABCDEF})};
+        cases.push_back(
+            {"32 bit 8-8-8-8, 124-byte header, alpha all zero", s, {0x123456, 0xABCDEF}});
     }
     {
         BmpLayout s;
@@ -563,7 +577,7 @@ TEST(BmpCodecProbe, NeedsAStreamTheKindAndFiftyFourBytes)
     EXPECT_EQ(stream.Tell(), 3u + 54u);
 }
 
-TEST(BmpCodecLoad, CompressedFilesProbeButDoNotLoad)
+TEST(BmpCodecLoad, UndecodedCompressionsProbeButDoNotLoad)
 {
     BmpCodec codec;
     struct CompressedCase
@@ -571,9 +585,20 @@ TEST(BmpCodecLoad, CompressedFilesProbeButDoNotLoad)
         const char* name;
         u16 bits;
         u32 compression;
+        i32 height;
     };
     const CompressedCase cases[] = {
-        {"RLE8", 8, 1}, {"RLE4", 4, 2}, {"JPEG", 24, 4}, {"PNG", 24, 5}, {"unknown 7", 24, 7},
+        {"JPEG", 24, 4, 2},
+        {"PNG", 24, 5, 2},
+        {"unknown 7", 24, 7, 2},
+        // Compression 3 below 9 bits is Huffman 1D, not bit fields.
+        {"Huffman 1D, 1 bit", 1, 3, 2},
+        {"Huffman 1D, 8 bit", 8, 3, 2},
+        {"alpha bit fields at 24 bits", 24, 6, 2},
+        {"RLE8 at 4 bits", 4, 1, 2},
+        {"RLE4 at 8 bits", 8, 2, 2},
+        {"RLE8 top-down", 8, 1, -2},
+        {"RLE4 top-down", 4, 2, -2},
     };
     for (const CompressedCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -581,13 +606,283 @@ TEST(BmpCodecLoad, CompressedFilesProbeButDoNotLoad)
         s.bits = c.bits;
         s.compression = c.compression;
         s.width = 2;
-        s.height = 2;
+        s.height = c.height;
         if (c.bits <= 8) s.palette.assign(size_t(1) << c.bits, 0x808080);
-        // An RLE8 picture of two rows: "2 x colour 1", end of line, "2 x colour 1", end.
-        s.rows = {{2, 1, 0, 0, 2, 1, 0, 1}};
+        if (c.compression == 6) s.masks = {0xFF0000, 0xFF00, 0xFF, 0xFF000000};
+        // Valid run-length codes of two rows: "2 x colour 1", end of line, "2 x colour 1", end.
+        s.rows = {{2, 1, 0, 0, 2, 1, 0, 1}, {0, 0, 0, 0, 0, 0, 0, 0}};
         const QByteArray bytes = BuildBmp(s);
         EXPECT_TRUE(ProbeBytes(codec, bytes));
         EXPECT_EQ(LoadBytes(codec, bytes), nullptr);
+    }
+}
+
+// Alpha of the surface in memory order, empty without an alpha plane.
+std::vector<u8> AlphaPlane(Surface& surface)
+{
+    if (!surface.GetAlphaDC()) return {};
+    const BitmapInfoHeader& header = surface.GetDisplayHeader();
+    const u8* alpha = surface.LockAlpha();
+    return std::vector<u8>(alpha, alpha + u64(header.biWidth) * u64(header.biHeight));
+}
+
+struct AlphaCase
+{
+    const char* name;
+    BmpLayout layout;
+    std::vector<u32> colours; // memory order
+    std::vector<u8> alpha;
+};
+
+TEST(BmpCodecLoad, AlphaFieldsOfEveryWidthGiveAnAlphaPlane)
+{
+    auto layout = [](u32 headerSize, u16 bits, u32 compression, std::vector<u32> masks,
+                     std::vector<u8> row) {
+        BmpLayout s;
+        s.headerSize = headerSize;
+        s.bits = bits;
+        s.compression = compression;
+        s.masks = std::move(masks);
+        s.width = i32(row.size() / (bits / 8));
+        s.rows = {std::move(row)};
+        return s;
+    };
+    const AlphaCase cases[] = {
+        {"16 bit 4-4-4-4, 124-byte header",
+         layout(124, 16, 3, {0xF00, 0xF0, 0xF, 0xF000}, Le16({0xFF00, 0x70F0, 0x000F})),
+         {0xFF0000, 0x00FF00, 0x0000FF},
+         {0xFF, 0x77, 0x00}},
+        {"16 bit 1-5-5-5, 108-byte header",
+         layout(108, 16, 3, {0x7C00, 0x3E0, 0x1F, 0x8000}, Le16({0xFC00, 0x03E0})),
+         {0xFF0000, 0x00FF00},
+         {0xFF, 0x00}},
+        {"32 bit 8-8-8-8, 124-byte header",
+         layout(124, 32, 3, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}, Le32({0x80123456, 0x01ABCDEF})),
+         {0x123456, 0xABCDEF},
+         {0x80, 0x01}},
+        {"32 bit, 56-byte header, alpha in the low byte",
+         layout(56, 32, 3, {0xFF000000, 0xFF0000, 0xFF00, 0xFF}, Le32({0x123456C0})),
+         {0x123456},
+         {0xC0}},
+        {"32 bit alpha bit fields behind a 40-byte header",
+         layout(40, 32, 6, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}, Le32({0x40102030, 0xFF000000})),
+         {0x102030, 0x000000},
+         {0x40, 0xFF}},
+        // Two-bit alpha widens to 0, 85, 170, 255; ten-bit colours keep their top 8 bits.
+        {"32 bit 10-10-10-2",
+         layout(124, 32, 3, {0x3FF00000, 0xFFC00, 0x3FF, 0xC0000000},
+                Le32({0x3FF00000, 0x400FFC00, 0x800003FF, 0xE0020080})),
+         {0xFF0000, 0x00FF00, 0x0000FF, 0x802020},
+         {0x00, 0x55, 0xAA, 0xFF}},
+    };
+    BmpCodec codec;
+    for (const AlphaCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ImagePtr image = LoadBytes(codec, BuildBmp(c.layout));
+        ASSERT_TRUE(image);
+        Surface* surface = OnlySurface(*image);
+        ASSERT_NE(surface, nullptr);
+        EXPECT_EQ(DisplayPixels(*surface), c.colours);
+        EXPECT_EQ(AlphaPlane(*surface), c.alpha);
+        // Alpha goes to the plane only; the display pixels' unused byte stays zero.
+        const u8* bits = surface->LockBits();
+        for (size_t i = 0; i < c.colours.size(); ++i)
+            EXPECT_EQ(bits[4 * i + 3], 0) << i;
+        ImageDesc desc;
+        ASSERT_TRUE(surface->GetSourceDesc(desc));
+        EXPECT_EQ(desc.GetPixelFormat()->AlphaMask(), c.layout.masks[3]);
+    }
+}
+
+// A palette whose entry 0 stands out: pixels the codes skip show it.
+std::vector<u32> RlePalette()
+{
+    std::vector<u32> palette = Grey256();
+    palette[0] = 0x8000FF;
+    return palette;
+}
+
+struct RleCase
+{
+    const char* name;
+    u16 bits;
+    i32 width;
+    i32 height;
+    std::vector<u8> codes;
+    // Palette indexes in memory order (bottom row first), -1 for a skipped pixel; empty when
+    // the file must be refused.
+    std::vector<int> indexes;
+};
+
+TEST(BmpCodecLoad, RunLengthCodesExpandWithinThePicture)
+{
+    const RleCase cases[] = {
+        {"RLE8 runs and an absolute block",
+         8,
+         3,
+         2,
+         {3, 1, 0, 0, 0, 3, 2, 3, 4, 0, 0, 1},
+         {1, 1, 1, 2, 3, 4}},
+        // Width 3 has one padding column; these codes fill it before each end of line.
+        {"RLE8 coding the row padding",
+         8,
+         3,
+         2,
+         {4, 5, 0, 0, 0, 4, 6, 7, 8, 9, 0, 0, 0, 1},
+         {5, 5, 5, 6, 7, 8}},
+        {"RLE4 runs alternate, absolute blocks are word-padded",
+         4,
+         5,
+         2,
+         {5, 0x12, 0, 0, 0, 5, 0x34, 0x56, 0x70, 0, 0, 1},
+         {1, 2, 1, 2, 1, 3, 4, 5, 6, 7}},
+        // Width 1 at 4 bits: rows of 4 bytes, 8 columns.
+        {"RLE4 run over all padding columns", 4, 1, 1, {8, 0x12, 0, 1}, {1}},
+        {"delta skips right and up; end of bitmap leaves the rest",
+         8,
+         4,
+         3,
+         {1, 9, 0, 2, 2, 1, 1, 8, 0, 1},
+         {9, -1, -1, -1, -1, -1, -1, 8, -1, -1, -1, -1}},
+        {"early end of line", 8, 3, 2, {1, 7, 0, 0, 3, 6, 0, 1}, {7, -1, -1, 6, 6, 6}},
+        {"no end of bitmap after the last row", 8, 2, 2, {2, 3, 0, 0, 2, 4}, {3, 3, 4, 4}},
+        {"no end of bitmap after the last end of line", 8, 2, 1, {2, 3, 0, 0}, {3, 3}},
+        {"codes after the top row are ignored", 8, 1, 1, {1, 3, 0, 0, 5, 4, 0, 0}, {3}},
+        {"data ends inside the first row", 8, 3, 2, {3, 1, 0, 0, 2}, {}},
+        {"data ends inside an absolute block", 8, 8, 1, {0, 6, 1, 2, 3}, {}},
+        {"data ends inside a delta", 8, 4, 2, {0, 2, 1}, {}},
+        {"run past the padded row", 8, 3, 1, {5, 1, 0, 1}, {}},
+        {"RLE4 run past the padded row", 4, 1, 1, {9, 0x12, 0, 1}, {}},
+        {"absolute block past the padded row", 8, 1, 1, {0, 5, 1, 2, 3, 4, 5, 0, 0, 1}, {}},
+        {"delta past the padded row", 8, 3, 1, {0, 2, 5, 0, 1, 1, 0, 1}, {}},
+        {"delta above the top row", 8, 3, 2, {0, 2, 0, 2, 0, 1}, {}},
+        {"end of line above the top row is the end", 8, 1, 1, {1, 2, 0, 0, 0, 0}, {2}},
+        // Runs give at most 255 pixels for two bytes; the bound before allocating is 256 pixels a
+        // byte, which long runs stay under and a picture of mostly skipped pixels passes.
+        {"long runs", 8, 510, 1, {255, 1, 255, 1, 0, 1}, std::vector<int>(510, 1)},
+        {"picture far larger than its codes", 8, 600, 1, {0, 1}, {}},
+    };
+    const std::vector<u32> palette = RlePalette();
+    BmpCodec codec;
+    for (const RleCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        BmpLayout s;
+        s.bits = c.bits;
+        s.compression = c.bits == 8 ? 1 : 2;
+        s.width = c.width;
+        s.height = c.height;
+        s.palette = c.bits == 8 ? palette : kSixteen;
+        const QByteArray whole = BuildBmp(s);
+        // The codes end the file, without the padding the builder gives rows.
+        const QByteArray bytes = whole + QByteArray(reinterpret_cast<const char*>(c.codes.data()),
+                                                    qsizetype(c.codes.size()));
+        ImagePtr image = LoadBytes(codec, bytes);
+        if (c.indexes.empty()) {
+            EXPECT_EQ(image, nullptr);
+            continue;
+        }
+        ASSERT_TRUE(image);
+        Surface* surface = OnlySurface(*image);
+        ASSERT_NE(surface, nullptr);
+        std::vector<u32> colours;
+        std::vector<u8> alpha;
+        bool skipped = false;
+        for (int index : c.indexes) {
+            colours.push_back(s.palette[index < 0 ? 0 : index]);
+            alpha.push_back(index < 0 ? 0 : 255);
+            skipped |= index < 0;
+        }
+        EXPECT_EQ(DisplayPixels(*surface), colours);
+        // Skipped pixels are transparent; a picture the codes give in full is opaque.
+        EXPECT_EQ(AlphaPlane(*surface), skipped ? alpha : std::vector<u8>{});
+        QString text;
+        EXPECT_TRUE(surface->GetInfo(0, text));
+        EXPECT_EQ(text, c.bits == 8 ? QStringLiteral("RLE8") : QStringLiteral("RLE4"));
+    }
+}
+
+// A file with the 12-byte header of the oldest version: u16 sides, 3-byte colour entries.
+QByteArray CoreBmp(u16 bits, u16 width, u16 height, const std::vector<u32>& palette,
+                   const std::vector<std::vector<u8>>& rows)
+{
+    QByteArray info;
+    for (u16 v : {u16(12), u16(0), width, height, u16(1), bits})
+        info.append(char(v & 0xFF)).append(char(v >> 8));
+    for (u32 colour : palette)
+        info.append(char(colour & 0xFF))
+            .append(char((colour >> 8) & 0xFF))
+            .append(char(colour >> 16));
+    QByteArray pixels;
+    for (const std::vector<u8>& row : rows) {
+        pixels.append(reinterpret_cast<const char*>(row.data()), qsizetype(row.size()));
+        while (pixels.size() % 4 != 0)
+            pixels.append('\0');
+    }
+    QByteArray out("BM");
+    out.append(QByteArray(12, '\0'));
+    PutU32(out, 2, u32(14 + info.size() + pixels.size()));
+    PutU32(out, 10, u32(14 + info.size()));
+    return out + info + pixels;
+}
+
+// The 40-byte header of a built file cut to size bytes (fields behind it dropped).
+QByteArray ShortenHeader(QByteArray bytes, u32 size)
+{
+    const u32 removed = 40 - size;
+    u32 offBits;
+    std::memcpy(&offBits, bytes.constData() + 10, sizeof offBits);
+    bytes.remove(14 + int(size), int(removed));
+    PutU32(bytes, 2, u32(bytes.size()));
+    PutU32(bytes, 10, offBits - removed);
+    PutU32(bytes, 14, size);
+    return bytes;
+}
+
+TEST(BmpCodecLoad, ShortHeadersAreWidened)
+{
+    BmpLayout eight;
+    eight.bits = 8;
+    eight.width = 2;
+    eight.height = 2;
+    eight.palette = Grey256();
+    eight.rows = {{0, 1}, {2, 255}};
+    BmpLayout twentyFour;
+    twentyFour.bits = 24;
+    twentyFour.rows = {{0x30, 0x20, 0x10}};
+    struct Case
+    {
+        const char* name;
+        QByteArray bytes;
+        std::vector<u32> expected; // empty: refused
+    };
+    const Case cases[] = {
+        {"12 bytes, 8 bit",
+         CoreBmp(8, 2, 2, Grey256(), {{0, 1}, {2, 255}}),
+         {0xFFFFFF, 0xFEFEFE, 0xFDFDFD, 0x000000}},
+        {"12 bytes, 4 bit",
+         CoreBmp(4, 3, 1, kSixteen, {{0x9C, 0xF0}}),
+         {0xFF0000, 0x0000FF, 0xFFFFFF}},
+        {"12 bytes, 24 bit", CoreBmp(24, 1, 1, {}, {{0x30, 0x20, 0x10}}), {0x102030}},
+        {"16 bytes, 8 bit",
+         ShortenHeader(BuildBmp(eight), 16),
+         {0xFFFFFF, 0xFEFEFE, 0xFDFDFD, 0x000000}},
+        {"36 bytes, 24 bit", ShortenHeader(BuildBmp(twentyFour), 36), {0x102030}},
+        {"12 bytes, colour table cut short",
+         CoreBmp(8, 2, 2, Grey256(), {}).left(14 + 12 + 700),
+         {}},
+        {"14 bytes", ShortenHeader(BuildBmp(twentyFour), 14), {}},
+        {"30 bytes", ShortenHeader(BuildBmp(twentyFour), 30), {}},
+    };
+    BmpCodec codec;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ImagePtr image = LoadBytes(codec, c.bytes);
+        if (c.expected.empty()) {
+            EXPECT_EQ(image, nullptr);
+            continue;
+        }
+        ASSERT_TRUE(image);
+        EXPECT_EQ(DisplayPixels(*OnlySurface(*image)), c.expected);
     }
 }
 
