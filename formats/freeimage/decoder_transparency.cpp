@@ -43,28 +43,31 @@ struct GreyKey
     u32 value = 0;
 };
 
-// Walks the chunks before the pixel data; a chunk whose length runs past the file or whose check
-// value is wrong ends the walk (the library skips such chunks too).
+// Walks the chunks before the pixel data: the header first, which must say grey, then up to the
+// tRNS chunk. A length that runs past the file ends the walk, and a header or tRNS whose check
+// value is wrong counts as absent (the library skips such chunks too).
 bool FindGreyKey(const u8* bytes, u64 size, GreyKey& key)
 {
     static const u8 kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     if (size < 8 || std::memcmp(bytes, kSignature, 8) != 0) return false;
-    bool grey = false;
     for (u64 at = 8; at + 12 <= size;) {
         const u64 length = ReadBig32(bytes + at);
         if (length > size - at - 12) return false;
         const u8* type = bytes + at + 4;
         const u8* data = type + 4;
-        if (Crc32(type, length + 4) != ReadBig32(data + length)) return false;
-        if (std::memcmp(type, "IHDR", 4) == 0) {
-            if (at != 8 || length != 13) return false;
+        const bool header = at == 8;
+        const bool transparency = std::memcmp(type, "tRNS", 4) == 0;
+        if (header || transparency) {
+            if (Crc32(type, length + 4) != ReadBig32(data + length)) return false;
+        }
+        if (header) {
+            if (std::memcmp(type, "IHDR", 4) != 0 || length != 13 || data[9] != 0) return false;
             key.depth = data[8];
-            grey = data[9] == 0;
-        } else if (std::memcmp(type, "tRNS", 4) == 0) {
-            if (!grey || length != 2) return false;
+        } else if (transparency) {
+            if (length != 2) return false;
             key.value = u32(data[0]) << 8 | data[1];
             return true;
-        } else if (std::memcmp(type, "IDAT", 4) == 0 || at == 8) {
+        } else if (std::memcmp(type, "IDAT", 4) == 0) {
             return false;
         }
         at += length + 12;
@@ -248,6 +251,34 @@ bool RestoreIlbmTransparentColour(const u8* bytes, u64 size, FIBITMAP* dib)
     return false;
 }
 
+// A colour-mapped TGA with 16-bit entries and one attribute bit keeps its transparency in the
+// entries' top bit, which the library drops. Entries that are all clear mean a writer that left
+// the bit unset, not a transparent picture.
+bool RestoreTargaPaletteAlpha(const u8* bytes, u64 size, FIBITMAP* dib)
+{
+    if (size < 18) return false;
+    const u32 first = bytes[3] | u32(bytes[4]) << 8;
+    const u32 length = bytes[5] | u32(bytes[6]) << 8;
+    const u64 at = 18 + u64(bytes[0]);
+    const bool mapped = bytes[1] == 1 && (bytes[2] == 1 || bytes[2] == 9) && bytes[16] == 8;
+    if (!mapped || bytes[7] != 16 || (bytes[17] & 0x0F) != 1 || at + u64(length) * 2 > size)
+        return false;
+    const unsigned count = std::min(FreeImage_GetColorsUsed(dib), 256u);
+    if (!FreeImage_GetPalette(dib) || count == 0) return false;
+    BYTE table[256];
+    std::memset(table, 255, sizeof table);
+    bool clear = false;
+    bool opaque = false;
+    for (u32 i = 0; i < length && first + i < count; ++i) {
+        const bool set = bytes[at + i * 2 + 1] & 0x80;
+        table[first + i] = set ? 255 : 0;
+        (set ? opaque : clear) = true;
+    }
+    if (!clear || !opaque) return false;
+    FreeImage_SetTransparencyTable(dib, table, int(count));
+    return true;
+}
+
 } // namespace
 
 bool RestoreDroppedTransparency(FREE_IMAGE_FORMAT fif, const u8* bytes, u64 size, FIBITMAP* dib,
@@ -262,6 +293,8 @@ bool RestoreDroppedTransparency(FREE_IMAGE_FORMAT fif, const u8* bytes, u64 size
         return RestoreXpmNone(bytes, size, dib, replacement);
     case FIF_IFF:
         return RestoreIlbmTransparentColour(bytes, size, dib);
+    case FIF_TARGA:
+        return RestoreTargaPaletteAlpha(bytes, size, dib);
     default:
         return false;
     }

@@ -230,12 +230,7 @@ TEST_F(FreeImagePictures, PngsLoadTheirStoredValuesWithTheirKeyColourTransparent
         // The key matches all 16 bits, not the 8 that are kept.
         {"grey 16 with a key", 16, 0, {0x1234, 0x1235, 0xFF00}, {0x1234}, false},
         {"rgb 8 with a key", 8, 2, {1, 2, 3, 1, 2, 4, 1, 2, 3}, {1, 2, 3}, false},
-        {"rgb 16 with a key",
-         16,
-         2,
-         {0x102, 0x304, 0x506, 0x103, 0x304, 0x506},
-         {0x102, 0x304, 0x506},
-         false},
+        {"rgb 16 with a key", 16, 2, {0x102, 3, 5, 0x103, 3, 5}, {0x102, 3, 5}, false},
     };
     for (const PngCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -477,12 +472,18 @@ QByteArray MaskedIlbm()
     return IffChunk("FORM", form);
 }
 
-// A colour-mapped TGA of three pixels whose 32-bit entries carry alpha 255, 0 and 128.
-QByteArray PaletteTga()
+// A colour-mapped TGA of three pixels, red, green and blue, whose palette entries make green
+// clear: 32-bit entries with alpha 255, 0 and 128, or 16-bit entries with the attribute bit.
+QByteArray PaletteTga(int entryBits)
 {
     QByteArray tga("\x00\x01\x01\x00\x00\x03\x00\x20\x00\x00\x00\x00\x03\x00\x01\x00\x08\x28", 18);
-    tga += QByteArray("\x00\x00\xff\xff\x00\xff\x00\x00\xff\x00\x00\x80",
-                      12); // blue, green, red, alpha
+    if (entryBits == 32) {
+        tga += QByteArray("\x00\x00\xff\xff\x00\xff\x00\x00\xff\x00\x00\x80", 12);
+    } else {
+        tga[7] = 16;
+        tga[17] = 0x21; // one attribute bit
+        tga += QByteArray("\x00\xfc\xe0\x03\x1f\x80", 6);
+    }
     tga += QByteArray("\x00\x01\x02", 3);
     tga += QByteArray(8, 0) + QByteArray("TRUEVISION-XFILE.\0", 18);
     return tga;
@@ -550,8 +551,10 @@ TEST_F(FreeImagePictures, SingleTransparentColoursGiveAnAlphaPlane)
         ManyColourXpm(),
         {"ILBM with a transparent colour", MaskedIlbm(), "Amiga IFF (FORM ILBM)", 4, 1,
          row({red, clear, blue, {9, 9, 9, 255}})},
-        {"TGA with alpha in its palette", PaletteTga(), "TrueVision Targa File", 3, 1,
+        {"TGA with alpha in its palette", PaletteTga(32), "TrueVision Targa File", 3, 1,
          row({red, {0, 255, 0, 0}, {0, 0, 255, 128}})},
+        {"TGA with 16-bit palette entries", PaletteTga(16), "TrueVision Targa File", 3, 1,
+         row({red, clear, blue})},
         {"palette PNG", PalettePng(), "Portable Network Graphics", 3, 1,
          row({red, {0, 255, 0, 0}, {0, 0, 255, 128}})},
         {"GIF with a transparent index", TransparentGif(), "Graphics Interchange Format", 4, 1,
