@@ -1,7 +1,5 @@
 #include "formats/freeimage/decoder_transparency.h"
 
-#include "formats/freeimage/decoder_protocol.h"
-
 #include <algorithm>
 #include <cstring>
 #include <memory>
