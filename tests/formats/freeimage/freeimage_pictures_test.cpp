@@ -325,6 +325,7 @@ std::vector<int> Pixels(std::initializer_list<std::initializer_list<int>> pixels
     return out;
 }
 
+// One pixel per character: black for "1" (as a PBM has it), white for anything else.
 std::vector<int> Blacks(const char* ones)
 {
     std::vector<int> out;
@@ -344,7 +345,7 @@ struct PictureCase
     std::vector<int> rgba;
 };
 
-// The same two rows in every portable anymap flavour.
+// Each portable anymap flavour, in text and raw, and WBMP files.
 std::vector<PictureCase> AnymapCases()
 {
     const QByteArray greys("\x00\x80\xff\x0a\x14\x1e", 6);
