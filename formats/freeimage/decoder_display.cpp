@@ -129,7 +129,10 @@ int DisplayLoadFlags(FREE_IMAGE_FORMAT fif)
     // Without it, RAW loads as 48-bit linear sensor values: dark and over-saturated on screen.
     // RAW_DISPLAY develops it (white balance from the picture itself, demosaiced, a display
     // curve) into 8 bits per channel, turned upright by the camera's own orientation.
-    return fif == FIF_RAW ? RAW_DISPLAY : 0;
+    if (fif == FIF_RAW) return RAW_DISPLAY;
+    // PNGs load as stored: a texture tool converts the stored values, whatever gamma the file
+    // declares (the library would apply it to every colour type but palettes).
+    return fif == FIF_PNG ? PNG_IGNOREGAMMA : 0;
 }
 
 int OrientationToApply(FREE_IMAGE_FORMAT fif, const u8* bytes, u64 size)

@@ -9,6 +9,7 @@
 #include "formats/freeimage/decoder_float.h"
 #include "formats/freeimage/decoder_protocol.h"
 #include "formats/freeimage/decoder_syscall_filter.h"
+#include "formats/freeimage/decoder_transparency.h"
 
 #include <FreeImage.h>
 
@@ -371,12 +372,19 @@ int Load(const Received& in, Reply& reply)
         }
     }
 
+    FIBITMAP* replacement = nullptr;
+    if (RestoreDroppedTransparency(fif, in.bytes, in.request.size, source.get(), &replacement)) {
+        reply.transparent = 1;
+        if (replacement) source.reset(replacement);
+    }
+
     // A 32-bit bitmap already has the layout wanted, and a 24-bit one is expanded while it is
     // written out: converting them first would only add a copy.
+    const u32 sourceBpp = FreeImage_GetBPP(source.get());
     const bool direct = FreeImage_GetImageType(source.get()) == FIT_BITMAP &&
-                        (bpp == 32 || (bpp == 24 && reply.redMask == FI_RGBA_RED_MASK &&
-                                       reply.greenMask == FI_RGBA_GREEN_MASK &&
-                                       reply.blueMask == FI_RGBA_BLUE_MASK));
+                        (sourceBpp == 32 || (sourceBpp == 24 && reply.redMask == FI_RGBA_RED_MASK &&
+                                             reply.greenMask == FI_RGBA_GREEN_MASK &&
+                                             reply.blueMask == FI_RGBA_BLUE_MASK));
     Bitmap rgba = direct ? std::move(source) : To32Bits(source.get(), fif);
     source.reset();
     if (!rgba || (FreeImage_GetBPP(rgba.get()) != 32 && !direct)) {

@@ -11,8 +11,10 @@ class FreeImagePlugin : public Plugin
 public:
     FreeImagePlugin();
 
-    // Binds the provider of the format the library detects, if any. True whenever it was asked
-    // (a stream and kind 0 or 2), so that its providers are not probed one by one.
+    // Binds the provider of the format the file's bytes show: Vistrel's own check for the
+    // formats the library cannot tell (each PNM flavour, WBMP), else the library's detection.
+    // True whenever it was asked (a stream and kind 0 or 2), so that its providers are not
+    // probed one by one.
     bool ProbeItem(Item* item, Stream* stream, u32 kindMask) override;
 
     // The provider of table entry index (null when its allocation failed).
