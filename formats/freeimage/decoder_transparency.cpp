@@ -277,6 +277,68 @@ bool RestoreTargaPaletteAlpha(const u8* bytes, u64 size, FIBITMAP* dib)
     return true;
 }
 
+// A true-colour TGA of 16 bits with one attribute bit keeps a one-bit alpha in each pixel's top
+// bit, which the library clears while loading. The pixel words are read again here, raw or
+// run-length coded, into the alpha of a 32-bit copy. As with the palette entries, pixels that all
+// have the bit clear (or all set) mean an opaque picture.
+bool RestoreTargaPixelAlpha(const u8* bytes, u64 size, FIBITMAP* dib, FIBITMAP** replacement)
+{
+    if (size < 18) return false;
+    const bool packed = bytes[2] == 10;
+    if ((bytes[2] != 2 && !packed) || bytes[16] != 16 || (bytes[17] & 0x0F) != 1) return false;
+    const u64 width = bytes[12] | u64(bytes[13]) << 8;
+    const u64 height = bytes[14] | u64(bytes[15]) << 8;
+    if (width == 0 || height == 0 || width != FreeImage_GetWidth(dib) ||
+        height != FreeImage_GetHeight(dib))
+        return false;
+    const u64 mapEntryBytes = (u64(bytes[7]) + 7) / 8;
+    const u64 mapLength = bytes[5] | u64(bytes[6]) << 8;
+    u64 at = 18 + u64(bytes[0]) + (bytes[1] ? mapLength * mapEntryBytes : 0);
+
+    // One byte per pixel in the file's order: 255 where the attribute bit is set.
+    const u64 count = width * height;
+    std::vector<u8> bits(size_t(count), 0);
+    bool set = false;
+    bool clear = false;
+    for (u64 done = 0; done < count;) {
+        u64 run = 1;
+        bool repeat = false;
+        if (packed) {
+            if (at >= size) return false;
+            const u8 packet = bytes[at++];
+            run = u64(packet & 0x7F) + 1;
+            repeat = packet & 0x80;
+        }
+        run = std::min(run, count - done);
+        for (u64 i = 0; i < run; ++i) {
+            const u64 word = repeat ? at : at + i * 2;
+            if (word + 2 > size) return false;
+            const bool on = bytes[word + 1] & 0x80;
+            bits[size_t(done + i)] = on ? 255 : 0;
+            (on ? set : clear) = true;
+        }
+        at += repeat ? 2 : run * 2;
+        done += run;
+    }
+    if (!set || !clear) return false;
+
+    Bitmap rgba(FreeImage_ConvertTo32Bits(dib));
+    if (!rgba) return false;
+    const bool fromTop = bytes[17] & 0x20;
+    const bool fromRight = bytes[17] & 0x10;
+    for (u64 row = 0; row < height; ++row) {
+        // Scan lines of the bitmap count from the bottom of the picture.
+        const u64 line = fromTop ? height - 1 - row : row;
+        BYTE* pixels = FreeImage_GetScanLine(rgba.get(), int(line));
+        for (u64 column = 0; column < width; ++column) {
+            const u64 x = fromRight ? width - 1 - column : column;
+            pixels[x * 4 + FI_RGBA_ALPHA] = bits[size_t(row * width + column)];
+        }
+    }
+    *replacement = rgba.release();
+    return true;
+}
+
 } // namespace
 
 bool RestoreDroppedTransparency(FREE_IMAGE_FORMAT fif, const u8* bytes, u64 size, FIBITMAP* dib,
@@ -292,7 +354,8 @@ bool RestoreDroppedTransparency(FREE_IMAGE_FORMAT fif, const u8* bytes, u64 size
     case FIF_IFF:
         return RestoreIlbmTransparentColour(bytes, size, dib);
     case FIF_TARGA:
-        return RestoreTargaPaletteAlpha(bytes, size, dib);
+        return RestoreTargaPaletteAlpha(bytes, size, dib) ||
+               RestoreTargaPixelAlpha(bytes, size, dib, replacement);
     default:
         return false;
     }

@@ -490,6 +490,25 @@ QByteArray PaletteTga(int entryBits)
     return tga;
 }
 
+// A true-colour TGA of 2 x 2 pixels at 16 bits with one attribute bit: red and a clear green on
+// top, blue and a clear white below, stored bottom row first or, run-length coded, from the top.
+QByteArray AttributeTga(bool packed)
+{
+    QByteArray tga("\x00\x00\x02\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x02\x00\x10\x01", 18);
+    const QByteArray red("\x00\xfc", 2), green("\xe0\x03", 2), blue("\x1f\x80", 2);
+    const QByteArray white("\xff\x7f", 2);
+    if (!packed) {
+        tga += blue + white + red + green;
+    } else {
+        tga[2] = 10;
+        tga[17] = 0x21; // from the top
+        // Two raw packets of one pixel, then two runs of one.
+        tga += QByteArray(1, 0x00) + red + QByteArray(1, 0x00) + green;
+        tga += QByteArray(1, char(0x80)) + blue + QByteArray(1, char(0x80)) + white;
+    }
+    return tga;
+}
+
 // A palette PNG of three pixels whose tRNS makes entry 1 clear and entry 2 half so.
 QByteArray PalettePng()
 {
@@ -556,6 +575,10 @@ TEST_F(FreeImagePictures, SingleTransparentColoursGiveAnAlphaPlane)
          row({red, {0, 255, 0, 0}, {0, 0, 255, 128}})},
         {"TGA with 16-bit palette entries", PaletteTga(16), "TrueVision Targa File", 3, 1,
          row({red, clear, blue})},
+        {"TGA with an attribute bit in its pixels", AttributeTga(false), "TrueVision Targa File",
+         2, 2, row({red, clear, blue, clear})},
+        {"run-length TGA with an attribute bit", AttributeTga(true), "TrueVision Targa File", 2, 2,
+         row({red, clear, blue, clear})},
         {"palette PNG", PalettePng(), "Portable Network Graphics", 3, 1,
          row({red, {0, 255, 0, 0}, {0, 0, 255, 128}})},
         {"GIF with a transparent index", TransparentGif(), "Graphics Interchange Format", 4, 1,
