@@ -2,6 +2,8 @@
 
 #include "formats/bitmap_pages.h"
 #include "formats/freeimage/decoder_client.h"
+#include "formats/ilbm/ilbm_read.h"
+#include "formats/pcx/pcx_read.h"
 #include "framework/stream.h"
 #include "image/bitmap.h"
 #include "image/frame.h"
@@ -95,6 +97,76 @@ Image* BuildImage(ImageCodec* codec, const DecodedPicture& picture)
     surface->SetSourceDesc(desc);
     return image.release();
 }
+// The image of a picture one of Vistrel's own readers decodes: decode(pixels, stride, alpha,
+// alphaStride) fills the fresh display bitmap (and alpha plane, when withAlpha).
+template <typename Decode>
+Image* BuildOwnImage(ImageCodec* codec, u32 width, u32 height, bool withAlpha, u32 sourceBits,
+                     const ImageDesc& desc, Decode decode)
+{
+    RefPtr<Image> image(new (std::nothrow) Image(codec));
+    if (!image) return nullptr;
+    Frame* frame = image->AddFrame();
+    Surface* surface = frame ? frame->AddSurface() : nullptr;
+    if (!surface || !surface->Create(width, height, withAlpha)) return nullptr;
+    Bitmap* display = surface->GetDC();
+    Bitmap* alphaPlane = withAlpha ? surface->GetAlphaDC() : nullptr;
+    u8* bits = surface->LockBits();
+    u8* alpha = withAlpha ? surface->LockAlpha() : nullptr;
+    if (!display || !bits || (withAlpha && (!alphaPlane || !alpha))) return nullptr;
+    PrepareBitmapForFill(*display);
+    const bool decoded =
+        decode(bits, display->Stride(), alpha, alphaPlane ? alphaPlane->Stride() : 0);
+    surface->UnlockBits();
+    if (!decoded) return nullptr;
+    if (withAlpha) surface->UnlockAlpha();
+    surface->SetSourceBitDepth(sourceBits);
+    surface->SetSourceDesc(desc);
+    return image.release();
+}
+
+GrPalette MakePalette(const u32* entries, u32 count)
+{
+    GrPalette palette(0, count);
+    for (u32 i = 0; i < count; ++i)
+        palette.SetEntry(i, entries[i]);
+    return palette;
+}
+
+Image* LoadPcx(ImageCodec* codec, QByteArrayView bytes)
+{
+    const std::optional<PcxLayout> layout = PcxReadHeader(bytes);
+    if (!layout) return nullptr;
+    const u32 bits = layout->SourceBits();
+    const GrPalette palette = MakePalette(layout->palette.data(), layout->paletteSize);
+    const PixelFormat format = layout->paletteSize ? PixelFormat(bits, 0, 0, 0, 0)
+                                                   : PixelFormat(24, 0xFF0000, 0xFF00, 0xFF, 0);
+    const ImageDesc desc(layout->width, layout->height, 0, &format,
+                         layout->paletteSize ? &palette : nullptr);
+    return BuildOwnImage(codec, layout->width, layout->height, false, bits, desc,
+                         [&](u8* pixels, u64 stride, u8*, u64) {
+                             return PcxDecode(bytes, *layout, pixels, stride);
+                         });
+}
+
+Image* LoadIlbm(ImageCodec* codec, QByteArrayView bytes)
+{
+    const std::optional<IlbmLayout> layout = IlbmReadHeader(bytes);
+    if (!layout) return nullptr;
+    using Mode = IlbmLayout::Mode;
+    // Hold-and-modify pixels are colours, not indices: described as the true colour they give.
+    const bool indexed = layout->mode == Mode::kIndexed || layout->mode == Mode::kHalfBrite;
+    const bool alpha = layout->HasAlpha();
+    const GrPalette palette = MakePalette(layout->palette.data(), layout->paletteSize);
+    const PixelFormat format =
+        indexed ? PixelFormat(layout->planes, 0, 0, 0, 0)
+                : PixelFormat(alpha ? 32 : 24, 0xFF0000, 0xFF00, 0xFF, alpha ? 0xFF000000 : 0);
+    const ImageDesc desc(layout->width, layout->height, 0, &format, indexed ? &palette : nullptr);
+    return BuildOwnImage(codec, layout->width, layout->height, alpha, layout->planes, desc,
+                         [&](u8* pixels, u64 stride, u8* alphaBits, u64 alphaStride) {
+                             return IlbmDecode(bytes, *layout, pixels, stride, alphaBits,
+                                               alphaStride);
+                         });
+}
 } // namespace
 
 bool ReadWholeStream(Stream& stream, QByteArray& out)
@@ -152,6 +224,14 @@ Image* FreeImageCodec::Load(Stream* stream)
     QByteArray bytes;
     if (!ReadWholeStream(*stream, bytes)) return nullptr;
     if (m_id == kDirectDrawId && !bytes.startsWith("DDS ")) return nullptr;
+    // PCX and ILBM are read by Vistrel's own readers: the library refuses common layouts of
+    // both and decodes hold-and-modify, half-brite and masks wrongly.
+    try {
+        if (m_id == kFreeImagePcxId) return LoadPcx(this, bytes);
+        if (m_id == kFreeImageIlbmId) return LoadIlbm(this, bytes);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
     std::optional<DecodedPicture> picture = DecoderClient::Shared().Load(m_id, bytes);
     bytes = QByteArray(); // the file's copy is not needed while the image is built
     if (!picture || picture->width == 0 || picture->height == 0 || picture->bitsPerPixel == 0)
