@@ -15,7 +15,8 @@ constexpr u64 kTrailingPaletteSize = 1 + 768;
 // One run of two bytes gives at most 63 bytes.
 constexpr u64 kMaxRunExpansion = 32;
 
-// The colours a file without palette information is shown in (the 16-colour display's own).
+// The colours a file without palette information is shown in (the 16-colour display's own),
+// red | green << 8 | blue << 16.
 constexpr u32 kDefaultPalette[16] = {
     0x000000, 0xAA0000, 0x00AA00, 0xAAAA00, 0x0000AA, 0xAA00AA, 0x0055AA, 0xAAAAAA,
     0x555555, 0xFF5555, 0x55FF55, 0xFFFF55, 0x5555FF, 0xFF55FF, 0x55FFFF, 0xFFFFFF,
