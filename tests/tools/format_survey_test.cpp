@@ -101,21 +101,6 @@ Dib Indexed()
     return dib;
 }
 
-Dib Bilevel()
-{
-    Dib dib(FreeImage_Allocate(kWidth, kHeight, 1));
-    RGBQUAD* palette = FreeImage_GetPalette(dib.get());
-    palette[0] = RGBQUAD{0, 0, 0, 0};
-    palette[1] = RGBQUAD{255, 255, 255, 0};
-    for (u32 y = 0; y < kHeight; ++y) {
-        for (u32 x = 0; x < kWidth; ++x) {
-            BYTE v = BlackWhite(x, y).r ? 1 : 0;
-            FreeImage_SetPixelIndex(dib.get(), x, kHeight - 1 - y, &v);
-        }
-    }
-    return dib;
-}
-
 Dib GreyDib()
 {
     Dib dib(FreeImage_Allocate(kWidth, kHeight, 8));
@@ -326,6 +311,41 @@ QByteArray Pbm(bool raw)
     return f;
 }
 
+QByteArray Wbmp()
+{
+    QByteArray f("\0\0", 2);
+    f.append(char(kWidth)).append(char(kHeight)); // below 128: one byte each
+    for (u32 y = 0; y < kHeight; ++y) {
+        QByteArray packed((kWidth + 7) / 8, 0);
+        for (u32 x = 0; x < kWidth; ++x) {
+            if (BlackWhite(x, y).r) packed[x / 8] = char(packed[x / 8] | 0x80 >> (x % 8));
+        }
+        f.append(packed);
+    }
+    return f;
+}
+
+// Made by hand: the library's writer leaks. One layer-less RGBA picture, stored channel by
+// channel.
+QByteArray Psd()
+{
+    QByteArray f("8BPS");
+    Be16(f, 1), f.append(QByteArray(6, 0)), Be16(f, 4), Be32(f, kHeight), Be32(f, kWidth);
+    Be16(f, 8), Be16(f, 3);             // 8 bits, RGB
+    Be32(f, 0), Be32(f, 0), Be32(f, 0); // no colour mode data, resources, layers
+    Be16(f, 0);                         // stored
+    for (u32 channel = 0; channel < 4; ++channel) {
+        for (u32 y = 0; y < kHeight; ++y) {
+            for (u32 x = 0; x < kWidth; ++x) {
+                const Rgba c = Colour(x, y);
+                const u32 v[4] = {c.r, c.g, c.b, c.a};
+                f.append(char(v[channel]));
+            }
+        }
+    }
+    return f;
+}
+
 QByteArray Dds()
 {
     QByteArray f("DDS ");
@@ -469,9 +489,9 @@ TEST(FormatSurvey, EveryMakeableFormatLoadsThroughTheRegistryAsItsEntry)
         {"Sun Raster", "ras", SunRaster, Colour, false, 0},
         {"TrueVision Targa File", "tga", lib(rgba, FIF_TARGA), Colour, true, 0},
         {"Tagged Image File Format", "tif", lib(rgba, FIF_TIFF), Colour, true, 0},
-        {"Wireless Bitmap", "wbmp", lib(Bilevel, FIF_WBMP), BlackWhite, false, 0, Known::kLoading,
+        {"Wireless Bitmap", "wbmp", Wbmp, BlackWhite, false, 0, Known::kLoading,
          "the library cannot identify WBMP, so nothing is bound"},
-        {"Adobe PhotoShop", "psd", lib(rgba, FIF_PSD), Colour, true, 0},
+        {"Adobe PhotoShop", "psd", Psd, Colour, true, 0},
         {"Pixel Map", "xpm", lib(rgb, FIF_XPM), Colour, false, 0},
         {"XBM", "xbm", Xbm, BlackWhite, false, 0},
         {"DirectDraw Surface", "dds", Dds, Colour, true, 0},
