@@ -192,20 +192,21 @@ QByteArray Mng()
     return mng;
 }
 
-QByteArray Ilbm24()
+// True colour in 24 planes, or 32 with alpha, stored.
+QByteArray Ilbm(u32 planes)
 {
     QByteArray header;
     Be16(header, kWidth), Be16(header, kHeight), Be32(header, 0);
-    header.append(char(24)).append(char(0)).append(char(0)).append(char(0));
+    header.append(char(planes)).append(char(0)).append(char(0)).append(char(0));
     Be16(header, 0), header.append(char(1)).append(char(1)), Be16(header, kWidth),
         Be16(header, kHeight);
     QByteArray body;
     for (u32 y = 0; y < kHeight; ++y) {
-        for (u32 p = 0; p < 24; ++p) {
+        for (u32 p = 0; p < planes; ++p) {
             QByteArray plane((kWidth + 15) / 16 * 2, 0);
             for (u32 x = 0; x < kWidth; ++x) {
                 const Rgba c = Colour(x, y);
-                const u32 v = c.r | c.g << 8 | c.b << 16;
+                const u32 v = c.r | c.g << 8 | c.b << 16 | c.a << 24;
                 if (v >> p & 1) plane[x / 8] = char(plane[x / 8] | 0x80 >> (x % 8));
             }
             body.append(plane);
@@ -471,7 +472,8 @@ TEST(FormatSurvey, EveryMakeableFormatLoadsThroughTheRegistryAsItsEntry)
         {"JPEG", "jpg", lib(smooth, FIF_JPEG, JPEG_QUALITYSUPERB), Smooth, false, 24},
         {"Multiple-image Network Graphics", "jng", lib(smooth, FIF_JNG), Smooth, false, 24},
         {"Multiple-image Network Graphics", "mng", Mng, Colour, false, 0},
-        {"Amiga IFF (FORM ILBM)", "iff", Ilbm24, Colour, false, 0},
+        {"Amiga IFF (FORM ILBM)", "iff", [] { return Ilbm(24); }, Colour, false, 0},
+        {"Amiga IFF (FORM ILBM)", "iff", [] { return Ilbm(32); }, Colour, true, 0},
         {"B/W Portable Bitmap Graphics", "pbm", [] { return Pbm(false); }, BlackWhite, false, 0},
         {"B/W Portable Bitmap Graphics/Raw", "pbm", [] { return Pbm(true); }, BlackWhite, false, 0,
          Known::kBinding, "every PNM file binds the first PNM entry"},
