@@ -4,6 +4,7 @@
 #include "formats/freeimage/decoder_client.h"
 #include "formats/ilbm/ilbm_read.h"
 #include "formats/pcx/pcx_read.h"
+#include "formats/sunraster/sun_raster_read.h"
 #include "framework/stream.h"
 #include "image/bitmap.h"
 #include "image/frame.h"
@@ -167,6 +168,23 @@ Image* LoadIlbm(ImageCodec* codec, QByteArrayView bytes)
                                                alphaStride);
                          });
 }
+Image* LoadSunRaster(ImageCodec* codec, QByteArrayView bytes)
+{
+    const std::optional<SunRasterLayout> layout = SunRasterReadHeader(bytes);
+    if (!layout) return nullptr;
+    const bool indexed = layout->paletteSize != 0;
+    const bool alpha = layout->HasAlpha();
+    const GrPalette palette = MakePalette(layout->palette.data(), layout->paletteSize);
+    const PixelFormat format =
+        indexed ? PixelFormat(layout->depth, 0, 0, 0, 0)
+                : PixelFormat(layout->depth, 0xFF0000, 0xFF00, 0xFF, alpha ? 0xFF000000 : 0);
+    const ImageDesc desc(layout->width, layout->height, 0, &format, indexed ? &palette : nullptr);
+    return BuildOwnImage(codec, layout->width, layout->height, alpha, layout->depth, desc,
+                         [&](u8* pixels, u64 stride, u8* alphaBits, u64 alphaStride) {
+                             return SunRasterDecode(bytes, *layout, pixels, stride, alphaBits,
+                                                    alphaStride);
+                         });
+}
 } // namespace
 
 bool ReadWholeStream(Stream& stream, QByteArray& out)
@@ -225,10 +243,14 @@ Image* FreeImageCodec::Load(Stream* stream)
     if (!ReadWholeStream(*stream, bytes)) return nullptr;
     if (m_id == kDirectDrawId && !bytes.startsWith("DDS ")) return nullptr;
     // PCX and ILBM are read by Vistrel's own readers: the library refuses common layouts of
-    // both and decodes hold-and-modify, half-brite and masks wrongly.
+    // both and decodes hold-and-modify, half-brite and masks wrongly. So are the Sun rasters the
+    // own reader takes: the library refuses full 256-entry colour maps and shows 32-bit pictures
+    // padded with zeros as fully transparent; 1-bit ones without a map stay the library's.
     try {
         if (m_id == kFreeImagePcxId) return LoadPcx(this, bytes);
         if (m_id == kFreeImageIlbmId) return LoadIlbm(this, bytes);
+        if (m_id == kFreeImageSunRasterId && SunRasterReadHeader(bytes))
+            return LoadSunRaster(this, bytes);
     } catch (const std::bad_alloc&) {
         return nullptr;
     }

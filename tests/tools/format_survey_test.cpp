@@ -347,6 +347,53 @@ QByteArray Psd()
     return f;
 }
 
+// 8 bits through a full 256-entry colour map, as most writers store it.
+QByteArray SunRaster256()
+{
+    QByteArray f;
+    for (u32 v : {0x59A66A95u, kWidth, kHeight, 8u, 0u, 1u, 1u, 768u})
+        Be32(f, v);
+    for (u32 channel = 0; channel < 3; ++channel) {
+        for (u32 i = 0; i < 256; ++i) {
+            const Rgba c = Entry(i);
+            f.append(char(channel == 0 ? c.r : channel == 1 ? c.g : c.b));
+        }
+    }
+    for (u32 y = 0; y < kHeight; ++y) {
+        for (u32 x = 0; x < kWidth; ++x)
+            f.append(char((x + 3 * y) % 256));
+        if (kWidth % 2) f.append(char(0));
+    }
+    return f;
+}
+
+// DXT1 blocks of one colour each, from the smooth picture's colour at the block's corner.
+Rgba BlockColour(u32 x, u32 y)
+{
+    return Smooth(x & ~3u, y & ~3u);
+}
+QByteArray DdsDxt1()
+{
+    const u32 blocksWide = (kWidth + 3) / 4, blocksHigh = (kHeight + 3) / 4;
+    QByteArray f("DDS ");
+    // size, flags (caps, height, width, pixel format, linear size), height, width, linear size
+    for (u32 v : {124u, 0x81007u, kHeight, kWidth, blocksWide * blocksHigh * 8, 0u, 0u})
+        Le32(f, v);
+    f.append(QByteArray(44, 0));
+    for (u32 v : {32u, 0x4u, 0x31545844u /* DXT1 */, 0u, 0u, 0u, 0u, 0u, 0x1000u, 0u, 0u, 0u, 0u})
+        Le32(f, v);
+    for (u32 by = 0; by < blocksHigh; ++by) {
+        for (u32 bx = 0; bx < blocksWide; ++bx) {
+            const Rgba c = BlockColour(bx * 4, by * 4);
+            const u32 packed = (c.r >> 3) << 11 | (c.g >> 2) << 5 | c.b >> 3;
+            for (int k = 0; k < 2; ++k)
+                f.append(char(packed)).append(char(packed >> 8));
+            Le32(f, 0); // every pixel the first colour
+        }
+    }
+    return f;
+}
+
 QByteArray Dds()
 {
     QByteArray f("DDS ");
@@ -385,13 +432,14 @@ QByteArray Sgi()
     return f;
 }
 
-// What a row is known to get wrong today, being mended elsewhere: that part is not judged.
+// What a row is known to get wrong today: that part is not judged.
 enum class Known
 {
     kNothing,
     kBinding, // the file binds (and is named as) another entry
     kPixels,  // the pixels differ
     kLoading, // the file does not load at all
+    kSize,    // the file loads at another size
 };
 
 struct Row
@@ -489,6 +537,7 @@ TEST(FormatSurvey, EveryMakeableFormatLoadsThroughTheRegistryAsItsEntry)
         {"ZSoft PCX", "pcx", Pcx16, Palette16, false, 0},
         {"Portable Network Graphics", "png", lib(rgba, FIF_PNG), Colour, true, 0},
         {"Sun Raster", "ras", SunRaster, Colour, false, 0},
+        {"Sun Raster", "ras", SunRaster256, Palette, false, 0},
         {"TrueVision Targa File", "tga", lib(rgba, FIF_TARGA), Colour, true, 0},
         {"Tagged Image File Format", "tif", lib(rgba, FIF_TIFF), Colour, true, 0},
         {"Wireless Bitmap", "wbmp", Wbmp, BlackWhite, false, 0, Known::kLoading,
@@ -497,6 +546,8 @@ TEST(FormatSurvey, EveryMakeableFormatLoadsThroughTheRegistryAsItsEntry)
         {"Pixel Map", "xpm", lib(rgb, FIF_XPM), Colour, false, 0},
         {"XBM", "xbm", Xbm, BlackWhite, false, 0},
         {"DirectDraw Surface", "dds", Dds, Colour, true, 0},
+        {"DirectDraw Surface", "dds", DdsDxt1, BlockColour, false, 8, Known::kSize,
+         "the library drops the partly filled blocks of DXT pictures"},
         {"Graphics Interchange Format", "gif", lib(Indexed, FIF_GIF), Palette, false, 0},
         {"Radiance High Dynamic Range", "hdr", lib([] { return Float(false); }, FIF_HDR), Colour,
          false, 2, Known::kPixels, "values in 0..1 are tone-mapped"},
@@ -523,7 +574,7 @@ TEST(FormatSurvey, EveryMakeableFormatLoadsThroughTheRegistryAsItsEntry)
                         row.name, row.why, qPrintable(got.bound.join(", ")), qPrintable(got.used),
                         got.worst);
         }
-        if (row.known == Known::kLoading) continue;
+        if (row.known == Known::kLoading || row.known == Known::kSize) continue;
         if (row.known != Known::kBinding) {
             EXPECT_TRUE(got.bound.contains(row.entry)) << got.bound.join(", ").toStdString();
         }
