@@ -18,6 +18,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<u8> pixels(count * 4);
     std::vector<u8> alpha(layout->HasAlpha() ? count : 0);
     SunRasterDecode(bytes, *layout, pixels.data(), u64(layout->width) * 4,
-               alpha.empty() ? nullptr : alpha.data(), layout->width);
+                    alpha.empty() ? nullptr : alpha.data(), layout->width);
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "formats/freeimage/freeimage_codec.h"
 
 #include "formats/bitmap_pages.h"
+#include "formats/dds/dds_read.h"
 #include "formats/freeimage/decoder_client.h"
 #include "formats/ilbm/ilbm_read.h"
 #include "formats/pcx/pcx_read.h"
@@ -185,6 +186,19 @@ Image* LoadSunRaster(ImageCodec* codec, QByteArrayView bytes)
                                                     alphaStride);
                          });
 }
+Image* LoadDds(ImageCodec* codec, QByteArrayView bytes)
+{
+    const std::optional<DdsLayout> layout = DdsReadHeader(bytes);
+    if (!layout) return nullptr;
+    // Blocks decode to 32-bit pixels with alpha, as the library describes them.
+    const PixelFormat format(32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000);
+    const ImageDesc desc(layout->width, layout->height, 0, &format, nullptr);
+    return BuildOwnImage(codec, layout->width, layout->height, layout->alpha, 32, desc,
+                         [&](u8* pixels, u64 stride, u8* alphaBits, u64 alphaStride) {
+                             return DdsDecode(bytes, *layout, pixels, stride, alphaBits,
+                                              alphaStride);
+                         });
+}
 } // namespace
 
 bool ReadWholeStream(Stream& stream, QByteArray& out)
@@ -245,12 +259,14 @@ Image* FreeImageCodec::Load(Stream* stream)
     // PCX and ILBM are read by Vistrel's own readers: the library refuses common layouts of
     // both and decodes hold-and-modify, half-brite and masks wrongly. So are the Sun rasters the
     // own reader takes: the library refuses full 256-entry colour maps and shows 32-bit pictures
-    // padded with zeros as fully transparent; 1-bit ones without a map stay the library's.
+    // padded with zeros as fully transparent; 1-bit ones without a map stay the library's. And
+    // block-compressed DirectDraw surfaces, whose partly filled edge blocks the library drops.
     try {
         if (m_id == kFreeImagePcxId) return LoadPcx(this, bytes);
         if (m_id == kFreeImageIlbmId) return LoadIlbm(this, bytes);
         if (m_id == kFreeImageSunRasterId && SunRasterReadHeader(bytes))
             return LoadSunRaster(this, bytes);
+        if (m_id == kDirectDrawId && DdsReadHeader(bytes)) return LoadDds(this, bytes);
     } catch (const std::bad_alloc&) {
         return nullptr;
     }

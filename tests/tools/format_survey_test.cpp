@@ -439,7 +439,6 @@ enum class Known
     kBinding, // the file binds (and is named as) another entry
     kPixels,  // the pixels differ
     kLoading, // the file does not load at all
-    kSize,    // the file loads at another size
 };
 
 struct Row
@@ -546,8 +545,7 @@ TEST(FormatSurvey, EveryMakeableFormatLoadsThroughTheRegistryAsItsEntry)
         {"Pixel Map", "xpm", lib(rgb, FIF_XPM), Colour, false, 0},
         {"XBM", "xbm", Xbm, BlackWhite, false, 0},
         {"DirectDraw Surface", "dds", Dds, Colour, true, 0},
-        {"DirectDraw Surface", "dds", DdsDxt1, BlockColour, false, 8, Known::kSize,
-         "the library drops the partly filled blocks of DXT pictures"},
+        {"DirectDraw Surface", "dds", DdsDxt1, BlockColour, false, 8},
         {"Graphics Interchange Format", "gif", lib(Indexed, FIF_GIF), Palette, false, 0},
         {"Radiance High Dynamic Range", "hdr", lib([] { return Float(false); }, FIF_HDR), Colour,
          false, 2, Known::kPixels, "values in 0..1 are tone-mapped"},
@@ -574,7 +572,7 @@ TEST(FormatSurvey, EveryMakeableFormatLoadsThroughTheRegistryAsItsEntry)
                         row.name, row.why, qPrintable(got.bound.join(", ")), qPrintable(got.used),
                         got.worst);
         }
-        if (row.known == Known::kLoading || row.known == Known::kSize) continue;
+        if (row.known == Known::kLoading) continue;
         if (row.known != Known::kBinding) {
             EXPECT_TRUE(got.bound.contains(row.entry)) << got.bound.join(", ").toStdString();
         }
