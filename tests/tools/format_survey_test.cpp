@@ -432,7 +432,8 @@ QByteArray Sgi()
     return f;
 }
 
-// What a row is known to get wrong today: that part is not judged.
+// What a row is known to get wrong today, being mended in the adapter's own work on binding and
+// float pictures: that part is not judged, and goes when the fault does.
 enum class Known
 {
     kNothing,
