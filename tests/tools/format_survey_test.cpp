@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 #include <QtEndian>
 
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -52,6 +53,17 @@ Rgba Entry(u32 i)
 Rgba Palette(u32 x, u32 y)
 {
     return Entry((x + 3 * y) % 256);
+}
+// The colour picture as float files hold it (linear values over 255) show: through the sRGB curve.
+Rgba Encoded(u32 x, u32 y)
+{
+    auto curve = [](u32 v) {
+        const double l = v / 255.0;
+        const double e = l <= 0.0031308 ? 12.92 * l : 1.055 * std::pow(l, 1 / 2.4) - 0.055;
+        return u32(std::lround(e * 255));
+    };
+    const Rgba c = Colour(x, y);
+    return {curve(c.r), curve(c.g), curve(c.b), c.a};
 }
 Rgba Grey(u32 x, u32 y)
 {
@@ -432,16 +444,6 @@ QByteArray Sgi()
     return f;
 }
 
-// What a row is known to get wrong today, being mended in the adapter's own work on binding and
-// float pictures: that part is not judged, and goes when the fault does.
-enum class Known
-{
-    kNothing,
-    kBinding, // the file binds (and is named as) another entry
-    kPixels,  // the pixels differ
-    kLoading, // the file does not load at all
-};
-
 struct Row
 {
     const char* entry; // the table entry's name
@@ -450,14 +452,11 @@ struct Row
     std::function<Rgba(u32, u32)> picture;
     bool alpha;    // the picture's alpha is expected in an alpha plane
     int tolerance; // per channel
-    Known known = Known::kNothing;
-    const char* why = "";
 };
 
 struct Loaded
 {
     QStringList bound;
-    QString used;
     u32 width = 0, height = 0;
     bool hasAlpha = false;
     int worst = -1; // the largest channel difference, -1 when nothing loaded
@@ -475,10 +474,8 @@ Loaded LoadAndCompare(ProviderManager& manager, const QString& path, const Row& 
         i->GetProvider()->GetInfo(0, name);
         out.bound.append(name);
     }
-    ImageCodec* used = nullptr;
-    Image* image = LoadItemImage(*item, &used);
+    Image* image = LoadItemImage(*item);
     if (!image) return out;
-    if (used) used->GetInfo(0, out.used);
     Surface* surface = image->GetCurrentFrame()->GetCurrentSurface();
     const Bitmap* display = surface->GetDC();
     out.width = display->Width(), out.height = display->Height();
@@ -523,16 +520,13 @@ TEST(FormatSurvey, EveryMakeableFormatLoadsThroughTheRegistryAsItsEntry)
         {"Amiga IFF (FORM ILBM)", "iff", [] { return Ilbm(24); }, Colour, false, 0},
         {"Amiga IFF (FORM ILBM)", "iff", [] { return Ilbm(32); }, Colour, true, 0},
         {"B/W Portable Bitmap Graphics", "pbm", [] { return Pbm(false); }, BlackWhite, false, 0},
-        {"B/W Portable Bitmap Graphics/Raw", "pbm", [] { return Pbm(true); }, BlackWhite, false, 0,
-         Known::kBinding, "every PNM file binds the first PNM entry"},
+        {"B/W Portable Bitmap Graphics/Raw", "pbm", [] { return Pbm(true); }, BlackWhite, false, 0},
         {"Grayscale Portable Bitmap Graphics", "pgm", lib(GreyDib, FIF_PGM, PNM_SAVE_ASCII), Grey,
-         false, 0, Known::kBinding, "every PNM file binds the first PNM entry"},
-        {"Grayscale Portable Bitmap Graphics/Raw", "pgm", lib(GreyDib, FIF_PGMRAW), Grey, false, 0,
-         Known::kBinding, "every PNM file binds the first PNM entry"},
-        {"RGB Portable Bitmap Graphics", "ppm", lib(rgb, FIF_PPM, PNM_SAVE_ASCII), Colour, false, 0,
-         Known::kBinding, "every PNM file binds the first PNM entry"},
-        {"RGB Portable Bitmap Graphics/Raw", "ppm", lib(rgb, FIF_PPMRAW), Colour, false, 0,
-         Known::kBinding, "every PNM file binds the first PNM entry"},
+         false, 0},
+        {"Grayscale Portable Bitmap Graphics/Raw", "pgm", lib(GreyDib, FIF_PGMRAW), Grey, false, 0},
+        {"RGB Portable Bitmap Graphics", "ppm", lib(rgb, FIF_PPM, PNM_SAVE_ASCII), Colour, false,
+         0},
+        {"RGB Portable Bitmap Graphics/Raw", "ppm", lib(rgb, FIF_PPMRAW), Colour, false, 0},
         {"ZSoft PCX", "pcx", Pcx24, Colour, false, 0},
         {"ZSoft PCX", "pcx", Pcx16, Palette16, false, 0},
         {"Portable Network Graphics", "png", lib(rgba, FIF_PNG), Colour, true, 0},
@@ -540,23 +534,20 @@ TEST(FormatSurvey, EveryMakeableFormatLoadsThroughTheRegistryAsItsEntry)
         {"Sun Raster", "ras", SunRaster256, Palette, false, 0},
         {"TrueVision Targa File", "tga", lib(rgba, FIF_TARGA), Colour, true, 0},
         {"Tagged Image File Format", "tif", lib(rgba, FIF_TIFF), Colour, true, 0},
-        {"Wireless Bitmap", "wbmp", Wbmp, BlackWhite, false, 0, Known::kLoading,
-         "the library cannot identify WBMP, so nothing is bound"},
+        {"Wireless Bitmap", "wbmp", Wbmp, BlackWhite, false, 0},
         {"Adobe PhotoShop", "psd", Psd, Colour, true, 0},
         {"Pixel Map", "xpm", lib(rgb, FIF_XPM), Colour, false, 0},
         {"XBM", "xbm", Xbm, BlackWhite, false, 0},
         {"DirectDraw Surface", "dds", Dds, Colour, true, 0},
         {"DirectDraw Surface", "dds", DdsDxt1, BlockColour, false, 8},
         {"Graphics Interchange Format", "gif", lib(Indexed, FIF_GIF), Palette, false, 0},
-        {"Radiance High Dynamic Range", "hdr", lib([] { return Float(false); }, FIF_HDR), Colour,
-         false, 2, Known::kPixels, "values in 0..1 are tone-mapped"},
+        {"Radiance High Dynamic Range", "hdr", lib([] { return Float(false); }, FIF_HDR), Encoded,
+         false, 2}, // the shared exponent rounds
         {"Silicon Graphics", "sgi", Sgi, Colour, true, 0},
-        {"OpenEXR", "exr", lib([] { return Float(true); }, FIF_EXR), Colour, true, 2,
-         Known::kPixels, "values in 0..1 are tone-mapped"},
+        {"OpenEXR", "exr", lib([] { return Float(true); }, FIF_EXR), Encoded, true, 1},
         {"J2K", "j2k", lib(rgb, FIF_J2K, 1), Colour, false, 0},
         {"Jpeg 2000", "jp2", lib(rgb, FIF_JP2, 1), Colour, false, 0},
-        {"PFM", "pfm", lib([] { return Float(false); }, FIF_PFM), Colour, false, 2, Known::kPixels,
-         "values in 0..1 are tone-mapped"},
+        {"PFM", "pfm", lib([] { return Float(false); }, FIF_PFM), Encoded, false, 1},
     };
     TempDir temp;
     ProviderManager* manager = CreateProviderManager();
@@ -568,20 +559,10 @@ TEST(FormatSurvey, EveryMakeableFormatLoadsThroughTheRegistryAsItsEntry)
         const QString file = QString::number(index++) + "." + row.name;
         temp.WriteFile(file, bytes);
         const Loaded got = LoadAndCompare(*manager, temp / file, row);
-        if (row.known != Known::kNothing) {
-            std::printf("known wrong, %s: %s; bound [%s], loaded by %s, worst difference %d\n",
-                        row.name, row.why, qPrintable(got.bound.join(", ")), qPrintable(got.used),
-                        got.worst);
-        }
-        if (row.known == Known::kLoading) continue;
-        if (row.known != Known::kBinding) {
-            EXPECT_TRUE(got.bound.contains(row.entry)) << got.bound.join(", ").toStdString();
-        }
+        EXPECT_TRUE(got.bound.contains(row.entry)) << got.bound.join(", ").toStdString();
         ASSERT_EQ(got.width, kWidth);
         ASSERT_EQ(got.height, kHeight);
-        if (row.known != Known::kPixels) {
-            EXPECT_LE(got.worst, row.tolerance);
-        }
+        EXPECT_LE(got.worst, row.tolerance);
         EXPECT_EQ(got.hasAlpha, row.alpha);
         EXPECT_EQ(got.worstAlpha, 0);
     }
