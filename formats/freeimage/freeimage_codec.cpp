@@ -256,11 +256,10 @@ Image* FreeImageCodec::Load(Stream* stream)
     QByteArray bytes;
     if (!ReadWholeStream(*stream, bytes)) return nullptr;
     if (m_id == kDirectDrawId && !bytes.startsWith("DDS ")) return nullptr;
-    // PCX and ILBM are read by Vistrel's own readers: the library refuses common layouts of
-    // both and decodes hold-and-modify, half-brite and masks wrongly. So are the Sun rasters the
-    // own reader takes: the library refuses full 256-entry colour maps and shows 32-bit pictures
-    // padded with zeros as fully transparent; 1-bit ones without a map stay the library's. And
-    // block-compressed DirectDraw surfaces, whose partly filled edge blocks the library drops.
+    // Where the library is wrong, Vistrel's own readers decode: PCX (common layouts refused),
+    // ILBM (hold-and-modify, half-brite and masks decoded wrongly), Sun rasters (full colour maps
+    // refused, zero padding read as alpha; 1-bit ones without a map stay the library's) and
+    // DXT1/3/5 DirectDraw surfaces (partly filled edge blocks dropped).
     try {
         if (m_id == kFreeImagePcxId) return LoadPcx(this, bytes);
         if (m_id == kFreeImageIlbmId) return LoadIlbm(this, bytes);
