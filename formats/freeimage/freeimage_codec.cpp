@@ -1,7 +1,11 @@
 #include "formats/freeimage/freeimage_codec.h"
 
 #include "formats/bitmap_pages.h"
+#include "formats/dds/dds_read.h"
 #include "formats/freeimage/decoder_client.h"
+#include "formats/ilbm/ilbm_read.h"
+#include "formats/pcx/pcx_read.h"
+#include "formats/sunraster/sun_raster_read.h"
 #include "framework/stream.h"
 #include "image/bitmap.h"
 #include "image/frame.h"
@@ -95,6 +99,106 @@ Image* BuildImage(ImageCodec* codec, const DecodedPicture& picture)
     surface->SetSourceDesc(desc);
     return image.release();
 }
+// The image of a picture one of Vistrel's own readers decodes: decode(pixels, stride, alpha,
+// alphaStride) fills the fresh display bitmap (and alpha plane, when withAlpha).
+template <typename Decode>
+Image* BuildOwnImage(ImageCodec* codec, u32 width, u32 height, bool withAlpha, u32 sourceBits,
+                     const ImageDesc& desc, Decode decode)
+{
+    RefPtr<Image> image(new (std::nothrow) Image(codec));
+    if (!image) return nullptr;
+    Frame* frame = image->AddFrame();
+    Surface* surface = frame ? frame->AddSurface() : nullptr;
+    if (!surface || !surface->Create(width, height, withAlpha)) return nullptr;
+    Bitmap* display = surface->GetDC();
+    Bitmap* alphaPlane = withAlpha ? surface->GetAlphaDC() : nullptr;
+    u8* bits = surface->LockBits();
+    u8* alpha = withAlpha ? surface->LockAlpha() : nullptr;
+    if (!display || !bits || (withAlpha && (!alphaPlane || !alpha))) return nullptr;
+    PrepareBitmapForFill(*display);
+    const bool decoded =
+        decode(bits, display->Stride(), alpha, alphaPlane ? alphaPlane->Stride() : 0);
+    surface->UnlockBits();
+    if (!decoded) return nullptr;
+    if (withAlpha) surface->UnlockAlpha();
+    surface->SetSourceBitDepth(sourceBits);
+    surface->SetSourceDesc(desc);
+    return image.release();
+}
+
+GrPalette MakePalette(const u32* entries, u32 count)
+{
+    GrPalette palette(0, count);
+    for (u32 i = 0; i < count; ++i)
+        palette.SetEntry(i, entries[i]);
+    return palette;
+}
+
+Image* LoadPcx(ImageCodec* codec, QByteArrayView bytes)
+{
+    const std::optional<PcxLayout> layout = PcxReadHeader(bytes);
+    if (!layout) return nullptr;
+    const u32 bits = layout->SourceBits();
+    const GrPalette palette = MakePalette(layout->palette.data(), layout->paletteSize);
+    const PixelFormat format = layout->paletteSize ? PixelFormat(bits, 0, 0, 0, 0)
+                                                   : PixelFormat(24, 0xFF0000, 0xFF00, 0xFF, 0);
+    const ImageDesc desc(layout->width, layout->height, 0, &format,
+                         layout->paletteSize ? &palette : nullptr);
+    return BuildOwnImage(codec, layout->width, layout->height, false, bits, desc,
+                         [&](u8* pixels, u64 stride, u8*, u64) {
+                             return PcxDecode(bytes, *layout, pixels, stride);
+                         });
+}
+
+Image* LoadIlbm(ImageCodec* codec, QByteArrayView bytes)
+{
+    const std::optional<IlbmLayout> layout = IlbmReadHeader(bytes);
+    if (!layout) return nullptr;
+    using Mode = IlbmLayout::Mode;
+    // Hold-and-modify pixels are colours, not indices: described as the true colour they give.
+    const bool indexed = layout->mode == Mode::kIndexed || layout->mode == Mode::kHalfBrite;
+    const bool alpha = layout->HasAlpha();
+    const GrPalette palette = MakePalette(layout->palette.data(), layout->paletteSize);
+    const PixelFormat format =
+        indexed ? PixelFormat(layout->planes, 0, 0, 0, 0)
+                : PixelFormat(alpha ? 32 : 24, 0xFF0000, 0xFF00, 0xFF, alpha ? 0xFF000000 : 0);
+    const ImageDesc desc(layout->width, layout->height, 0, &format, indexed ? &palette : nullptr);
+    return BuildOwnImage(codec, layout->width, layout->height, alpha, layout->planes, desc,
+                         [&](u8* pixels, u64 stride, u8* alphaBits, u64 alphaStride) {
+                             return IlbmDecode(bytes, *layout, pixels, stride, alphaBits,
+                                               alphaStride);
+                         });
+}
+Image* LoadSunRaster(ImageCodec* codec, QByteArrayView bytes)
+{
+    const std::optional<SunRasterLayout> layout = SunRasterReadHeader(bytes);
+    if (!layout) return nullptr;
+    const bool indexed = layout->paletteSize != 0;
+    const bool alpha = layout->HasAlpha();
+    const GrPalette palette = MakePalette(layout->palette.data(), layout->paletteSize);
+    const PixelFormat format =
+        indexed ? PixelFormat(layout->depth, 0, 0, 0, 0)
+                : PixelFormat(layout->depth, 0xFF0000, 0xFF00, 0xFF, alpha ? 0xFF000000 : 0);
+    const ImageDesc desc(layout->width, layout->height, 0, &format, indexed ? &palette : nullptr);
+    return BuildOwnImage(codec, layout->width, layout->height, alpha, layout->depth, desc,
+                         [&](u8* pixels, u64 stride, u8* alphaBits, u64 alphaStride) {
+                             return SunRasterDecode(bytes, *layout, pixels, stride, alphaBits,
+                                                    alphaStride);
+                         });
+}
+Image* LoadDds(ImageCodec* codec, QByteArrayView bytes)
+{
+    const std::optional<DdsLayout> layout = DdsReadHeader(bytes);
+    if (!layout) return nullptr;
+    // Blocks decode to 32-bit pixels with alpha, as the library describes them.
+    const PixelFormat format(32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000);
+    const ImageDesc desc(layout->width, layout->height, 0, &format, nullptr);
+    return BuildOwnImage(codec, layout->width, layout->height, layout->alpha, 32, desc,
+                         [&](u8* pixels, u64 stride, u8* alphaBits, u64 alphaStride) {
+                             return DdsDecode(bytes, *layout, pixels, stride, alphaBits,
+                                              alphaStride);
+                         });
+}
 } // namespace
 
 bool ReadWholeStream(Stream& stream, QByteArray& out)
@@ -152,6 +256,19 @@ Image* FreeImageCodec::Load(Stream* stream)
     QByteArray bytes;
     if (!ReadWholeStream(*stream, bytes)) return nullptr;
     if (m_id == kDirectDrawId && !bytes.startsWith("DDS ")) return nullptr;
+    // Where the library is wrong, Vistrel's own readers decode: PCX (common layouts refused),
+    // ILBM (hold-and-modify, half-brite and masks decoded wrongly), Sun rasters (full colour maps
+    // refused, zero padding read as alpha; 1-bit ones without a map stay the library's) and
+    // DXT1/3/5 DirectDraw surfaces (partly filled edge blocks dropped).
+    try {
+        if (m_id == kFreeImagePcxId) return LoadPcx(this, bytes);
+        if (m_id == kFreeImageIlbmId) return LoadIlbm(this, bytes);
+        if (m_id == kFreeImageSunRasterId && SunRasterReadHeader(bytes))
+            return LoadSunRaster(this, bytes);
+        if (m_id == kDirectDrawId && DdsReadHeader(bytes)) return LoadDds(this, bytes);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
     std::optional<DecodedPicture> picture = DecoderClient::Shared().Load(m_id, bytes);
     bytes = QByteArray(); // the file's copy is not needed while the image is built
     if (!picture || picture->width == 0 || picture->height == 0 || picture->bitsPerPixel == 0)

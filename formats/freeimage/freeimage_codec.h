@@ -5,6 +5,11 @@
 #include "formats/freeimage/freeimage_format_table.h"
 #include "formats/image_codec.h"
 
+// The library's ids of the formats Vistrel reads with its own readers.
+inline constexpr i32 kFreeImageIlbmId = 5;
+inline constexpr i32 kFreeImagePcxId = 10;
+inline constexpr i32 kFreeImageSunRasterId = 16;
+
 class FreeImageCodec : public ImageCodec
 {
 public:

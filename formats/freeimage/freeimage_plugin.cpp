@@ -2,6 +2,7 @@
 
 #include "formats/freeimage/decoder_client.h"
 #include "formats/freeimage/freeimage_codec.h"
+#include "formats/pcx/pcx_read.h"
 #include "framework/item.h"
 #include "framework/stream.h"
 
@@ -79,6 +80,8 @@ bool FreeImagePlugin::ProbeItem(Item* item, Stream* stream, u32 kindMask)
     if (!ReadWholeStream(*stream, bytes)) return false;
     i32 id = IdentifyByContent(bytes);
     if (id < 0) id = DecoderClient::Shared().Identify(bytes);
+    // The library does not know PCX files of 2 or 4 bits in one plane; Vistrel's reader does.
+    if (id < 0 && PcxReadHeader(bytes)) id = kFreeImagePcxId;
     if (id < 0) return true;
     for (int i = 0; i < kFreeImageFormatCount; ++i) {
         if (kFreeImageFormats[i].id == id) {
