@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     static FIBITMAP* const palette = FreeImage_Allocate(4, 2, 8);
     static FIBITMAP* const colour = FreeImage_Allocate(4, 2, 24);
-    for (const FREE_IMAGE_FORMAT fif : {FIF_PNG, FIF_XPM, FIF_IFF, FIF_TARGA}) {
+    for (const FREE_IMAGE_FORMAT fif : {FIF_PNG, FIF_XPM, FIF_TARGA}) {
         for (FIBITMAP* dib : {palette, colour}) {
             FIBITMAP* replacement = nullptr;
             RestoreDroppedTransparency(fif, data, size, dib, &replacement);

@@ -216,39 +216,6 @@ bool RestoreXpmNone(const u8* bytes, u64 size, FIBITMAP* dib, FIBITMAP** replace
     return true;
 }
 
-u32 ReadBig16(const u8* p)
-{
-    return u32(p[0]) << 8 | p[1];
-}
-
-// An ILBM whose header says "transparent colour" (masking 2) names one palette index, which the
-// library shows opaque.
-bool RestoreIlbmTransparentColour(const u8* bytes, u64 size, FIBITMAP* dib)
-{
-    if (size < 12 || std::memcmp(bytes, "FORM", 4) != 0 || std::memcmp(bytes + 8, "ILBM", 4) != 0)
-        return false;
-    for (u64 at = 12; at + 8 <= size;) {
-        const u64 length = ReadBig32(bytes + at + 4);
-        if (length > size - at - 8) return false;
-        if (std::memcmp(bytes + at, "BMHD", 4) == 0) {
-            if (length < 20) return false;
-            const u8* header = bytes + at + 8;
-            const u32 planes = header[8];
-            const u32 index = ReadBig16(header + 12);
-            const unsigned count = std::min(FreeImage_GetColorsUsed(dib), 256u);
-            if (header[9] != 2 || planes > 8 || !FreeImage_GetPalette(dib) || index >= count)
-                return false;
-            BYTE table[256];
-            std::memset(table, 255, sizeof table);
-            table[index] = 0;
-            FreeImage_SetTransparencyTable(dib, table, int(count));
-            return true;
-        }
-        at += 8 + length + (length & 1);
-    }
-    return false;
-}
-
 // A colour-mapped TGA with 16-bit entries and one attribute bit keeps its transparency in the
 // entries' top bit, which the library drops. Entries that are all clear mean a writer that left
 // the bit unset, not a transparent picture.
@@ -351,8 +318,6 @@ bool RestoreDroppedTransparency(FREE_IMAGE_FORMAT fif, const u8* bytes, u64 size
         return RestorePngGreyKey(bytes, size, dib);
     case FIF_XPM:
         return RestoreXpmNone(bytes, size, dib, replacement);
-    case FIF_IFF:
-        return RestoreIlbmTransparentColour(bytes, size, dib);
     case FIF_TARGA:
         return RestoreTargaPaletteAlpha(bytes, size, dib) ||
                RestoreTargaPixelAlpha(bytes, size, dib, replacement);

@@ -1,9 +1,9 @@
 #pragma once
 // Single-colour transparency the library drops, restored by vistrel-decoder from the file's own
 // bytes: a greyscale PNG's tRNS key at 1, 2 and 4 bits (the library compares the key with the
-// samples after widening them to 8 bits), XPM's "None" colour (the library loads it as white), an
-// ILBM's transparent colour, and the attribute bit of a TGA's 16-bit palette entries and 16-bit
-// pixels.
+// samples after widening them to 8 bits), XPM's "None" colour (the library loads it as white), and
+// the attribute bit of a TGA's 16-bit palette entries and 16-bit pixels. ILBMs never come here:
+// Vistrel's own reader decodes them.
 
 #include "framework/types.h"
 
