@@ -154,22 +154,32 @@ QString PixelLayoutText(const ImageDesc& desc)
     {
         u32 mask;
         u32 bits;
+        u32 shift;
         char letter;
     };
-    const Channel channels[] = {
-        {format->RedMask(), format->RedBits(), 'R'},
-        {format->GreenMask(), format->GreenBits(), 'G'},
-        {format->BlueMask(), format->BlueBits(), 'B'},
-        {format->AlphaMask(), format->AlphaBits(), 'A'},
+    Channel channels[] = {
+        {format->RedMask(), format->RedBits(), format->RedShift(), 'R'},
+        {format->GreenMask(), format->GreenBits(), format->GreenShift(), 'G'},
+        {format->BlueMask(), format->BlueBits(), format->BlueShift(), 'B'},
+        {format->AlphaMask(), format->AlphaBits(), format->AlphaShift(), 'A'},
     };
+    std::sort(std::begin(channels), std::end(channels),
+              [](const Channel& a, const Channel& b) { return a.shift < b.shift; });
+    // Lowest bit first; bits no channel uses show as X (a 5-5-5 layout is "B5:G5:R5:X1").
     QString text;
-    for (u32 byteMask : {0xFFu, 0xFF00u, 0xFF0000u, 0xFF000000u}) {
-        for (const Channel& c : channels) {
-            if (c.mask == byteMask) {
-                if (!text.isEmpty()) text.append(u':');
-                text.append(QLatin1Char(c.letter)).append(QString::number(c.bits));
-            }
-        }
+    u32 at = 0;
+    auto append = [&text](char letter, u32 bits) {
+        if (!text.isEmpty()) text.append(u':');
+        text.append(QLatin1Char(letter)).append(QString::number(bits));
+    };
+    for (const Channel& c : channels) {
+        if (c.mask == 0 || c.bits == 0) continue;
+        if (c.shift < at) return QString(); // overlapping channels have no such text
+        if (c.shift > at) append('X', c.shift - at);
+        append(c.letter, c.bits);
+        at = c.shift + c.bits;
     }
+    if (text.isEmpty()) return text;
+    if (format->BitsPerPixel() > at) append('X', format->BitsPerPixel() - at);
     return text;
 }

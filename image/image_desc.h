@@ -62,6 +62,6 @@ private:
 };
 
 // The pixel layout text the status bar and the tools show for a source description:
-// "8 bit (paletted)", or the byte-aligned channels lowest byte first ("B8:G8:R8:A8"); empty for
-// other layouts.
+// "8 bit (paletted)", or the channels lowest bit first ("B8:G8:R8:A8", "B5:G6:R5"), unused bits
+// as X; empty for a layout without channel masks (greyscale and floating-point sources).
 QString PixelLayoutText(const ImageDesc& desc);

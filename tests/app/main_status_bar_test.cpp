@@ -215,9 +215,9 @@ TEST_F(MainStatusBarTest, PicturePanes)
         {"rgb24.bmp", [] { return Bmp(640, 480, 24); }, "640 x 480 @ 24", "B8:G8:R8",
          "Uncompressed"},
         {"grey8.bmp", [] { return Bmp(5, 3, 8); }, "5 x 3 @ 8", "8 bit (paletted)", "Uncompressed"},
-        // The texture reader reports the 32-bit pixels it decodes into; 5-6-5 masks are not
-        // whole bytes, so there is no layout text.
-        {"r5g6b5.t", [] { return Texture565(8, 4); }, "8 x 4 @ 32", "", "Uncompressed"},
+        // The texture reader reports the 32-bit pixels it decodes into and the file's own
+        // layout, red in the low bits.
+        {"r5g6b5.t", [] { return Texture565(8, 4); }, "8 x 4 @ 32", "R5:G6:B5", "Uncompressed"},
         // Read as a BMP by its signature, refused by the reader.
         {"broken.bmp", [] { return QByteArray("BM").append(60, char(0x7F)); }, "", "", ""},
     };

@@ -110,3 +110,29 @@ TEST(ImageDescTest, CopyPixelsTakesTheSharedBlock)
     EXPECT_TRUE(d.CopyPixels(0, 0, untouched, s, 0, 7, src));
     EXPECT_EQ(std::vector<u8>(untouched, untouched + 8), std::vector<u8>(8, 0));
 }
+
+TEST(ImageDescTest, LayoutTextNamesEveryChannelLowestBitFirst)
+{
+    const struct
+    {
+        PixelFormat format;
+        const char* text;
+    } cases[] = {
+        {PixelFormat(24, 0xFF0000, 0xFF00, 0xFF, 0), "B8:G8:R8"},
+        {PixelFormat(32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000), "B8:G8:R8:A8"},
+        {PixelFormat(32, 0xFF0000, 0xFF00, 0xFF, 0), "B8:G8:R8:X8"},
+        {PixelFormat(16, 0xF800, 0x7E0, 0x1F, 0), "B5:G6:R5"},
+        {PixelFormat(16, 0x7C00, 0x3E0, 0x1F, 0), "B5:G5:R5:X1"},
+        {PixelFormat(16, 0xF00, 0xF0, 0xF, 0xF000), "B4:G4:R4:A4"},
+        {PixelFormat(32, 0x3FF00000, 0xFFC00, 0x3FF, 0xC0000000), "B10:G10:R10:A2"},
+        // Unused bits between channels.
+        {PixelFormat(32, 0xFF000000, 0xFF0000, 0xFF00, 0), "X8:B8:G8:R8"},
+        // Greyscale and floating-point sources carry no masks.
+        {PixelFormat(16, 0, 0, 0, 0), ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(PixelLayoutText(ImageDesc(1, 1, 0, &c.format, nullptr)),
+                  QString::fromLatin1(c.text));
+    }
+}
