@@ -1,8 +1,12 @@
 // BC7 blocks: eight modes that differ only in their field widths, so one table drives the
-// parsing. Every block builds small palettes (one per subset, colour and alpha apart) and the
-// 16 pixels are then two look-ups and an OR each, whatever the mode.
+// parsing. The decoder is instantiated once per mode from that table, so every width is a
+// constant and one jump on the mode byte is the only branch a mode costs. Every block builds
+// small palettes (one per subset, colour and alpha apart) and the 16 pixels are then two
+// look-ups and an OR each.
 
 #include "formats/texture/dxt/bc.h"
+
+#include <emmintrin.h>
 
 #include <algorithm>
 #include <bit>
@@ -60,52 +64,83 @@ u32 Expand(u32 value, int bits)
     return value | (value >> bits);
 }
 
-u32 Interpolate(u32 a, u32 b, u32 weight)
+// The four channels of an end in 16-bit lanes, twice, channel c in lane at[c].
+__m128i Lanes(const u32* end, const u8* at)
 {
-    return (a * (64 - weight) + b * weight + 32) >> 6;
+    alignas(16) short lanes[8];
+    for (int c = 0; c < 4; ++c)
+        lanes[at[c]] = lanes[4 + at[c]] = short(end[c]);
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(lanes));
 }
 
-} // namespace
-
-void DecodeBc7Block(const u8* block, u8* out)
+// The 1 << IndexBits pixels between two ends, ((64 - w) * e0 + w * e1 + 32) >> 6 in every
+// channel, two entries at a time.
+template <int IndexBits> void Palette(__m128i e0, __m128i e1, u32* out)
 {
-    if (block[0] == 0) {
-        // The reserved mode.
-        std::memset(out, 0, 64);
-        return;
+    const u8* w = BcWeights(IndexBits);
+    for (int i = 0; i < (1 << IndexBits); i += 2) {
+        const __m128i w1 =
+            _mm_setr_epi16(w[i], w[i], w[i], w[i], w[i + 1], w[i + 1], w[i + 1], w[i + 1]);
+        const __m128i w0 = _mm_sub_epi16(_mm_set1_epi16(64), w1);
+        __m128i v = _mm_add_epi16(_mm_mullo_epi16(e0, w0), _mm_mullo_epi16(e1, w1));
+        v = _mm_srli_epi16(_mm_add_epi16(v, _mm_set1_epi16(32)), 6);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(v, v));
     }
-    const int mode = std::countr_zero(u32(block[0]));
-    const Bc7Mode& m = kModes[mode];
+}
+
+// Pixels of a block with separate colour and alpha indices: the colour entry without its alpha
+// byte, the alpha entry's alpha byte.
+template <int ColourBits, int AlphaBits>
+void TwoIndexPixels(__m128i e0, __m128i e1, u64 colourIndex, u64 alphaIndex, u32 alphaBytes,
+                    u32* pixels)
+{
+    u32 colour[1 << ColourBits], alpha[1 << AlphaBits];
+    Palette<ColourBits>(e0, e1, colour);
+    Palette<AlphaBits>(e0, e1, alpha);
+    for (int i = 0; i < (1 << ColourBits); ++i)
+        colour[i] &= ~alphaBytes;
+    for (int i = 0; i < (1 << AlphaBits); ++i)
+        alpha[i] &= alphaBytes;
+    constexpr u32 colourMask = (1u << ColourBits) - 1;
+    constexpr u32 alphaMask = (1u << AlphaBits) - 1;
+    for (int i = 0; i < 16; ++i)
+        pixels[i] = colour[u32(colourIndex >> (i * ColourBits)) & colourMask] |
+                    alpha[u32(alphaIndex >> (i * AlphaBits)) & alphaMask];
+}
+
+template <int Mode> void DecodeMode(const u8* block, u8* out)
+{
+    constexpr Bc7Mode m = kModes[Mode];
     BcBits bits(block);
-    bits.Skip(mode + 1);
+    bits.Skip(Mode + 1);
     const u32 partition = bits.Take(m.partitionBits);
     const u32 rotation = bits.Take(m.rotationBits);
     const u32 selector = bits.Take(m.selectorBits);
 
     // Ends by subset, end 0 and 1 of each; channels R, G, B, A.
-    const int ends = 2 * m.subsets;
+    constexpr int ends = 2 * m.subsets;
     u32 end[6][4];
     for (int c = 0; c < 3; ++c)
         for (int e = 0; e < ends; ++e)
             end[e][c] = bits.Take(m.colourBits);
     for (int e = 0; e < ends; ++e)
         end[e][3] = bits.Take(m.alphaBits);
-    int colourBits = m.colourBits, alphaBits = m.alphaBits;
-    if (m.endpointPBits || m.sharedPBits) {
+    constexpr bool pBits = m.endpointPBits || m.sharedPBits;
+    constexpr int colourBits = m.colourBits + (pBits ? 1 : 0);
+    constexpr int alphaBits = m.alphaBits + (pBits && m.alphaBits ? 1 : 0);
+    if constexpr (pBits) {
         u32 p[6];
-        if (m.endpointPBits) {
+        if constexpr (m.endpointPBits) {
             for (int e = 0; e < ends; ++e)
                 p[e] = bits.Take(1);
         } else {
             for (int s = 0; s < m.subsets; ++s)
                 p[2 * s] = p[2 * s + 1] = bits.Take(1);
         }
-        const int channels = alphaBits ? 4 : 3;
+        constexpr int channels = alphaBits ? 4 : 3;
         for (int e = 0; e < ends; ++e)
             for (int c = 0; c < channels; ++c)
                 end[e][c] = (end[e][c] << 1) | p[e];
-        ++colourBits;
-        if (alphaBits) ++alphaBits;
     }
     for (int e = 0; e < ends; ++e) {
         for (int c = 0; c < 3; ++c)
@@ -116,56 +151,63 @@ void DecodeBc7Block(const u8* block, u8* out)
     // Subset of every pixel and the anchors, in pixel order.
     u32 subsetOf = 0;
     u8 anchors[3] = {0, 0, 0};
-    if (m.subsets == 2) {
+    if constexpr (m.subsets == 2) {
         subsetOf = kBcPartitions2[partition];
         anchors[1] = kBcAnchor2[partition];
-    } else if (m.subsets == 3) {
+    } else if constexpr (m.subsets == 3) {
         subsetOf = kBcPartitions3[partition];
         anchors[1] = std::min(kBcAnchor3Second[partition], kBcAnchor3Third[partition]);
         anchors[2] = std::max(kBcAnchor3Second[partition], kBcAnchor3Third[partition]);
     }
     const u64 primary =
         WidenAnchors(bits.Take64(16 * m.indexBits - m.subsets), m.indexBits, anchors, m.subsets);
-    const u64 secondary =
-        m.index2Bits ? WidenAnchors(bits.Take64(16 * m.index2Bits - 1), m.index2Bits, anchors, 1)
-                     : primary;
+    u64 secondary = primary;
+    if constexpr (m.index2Bits != 0)
+        secondary = WidenAnchors(bits.Take64(16 * m.index2Bits - 1), m.index2Bits, anchors, 1);
 
-    // Colour follows the primary indices unless the selector says otherwise, alpha the secondary
-    // ones where there are any.
-    const bool swap = selector != 0;
-    const u64 colourIndex = swap ? secondary : primary;
-    const u64 alphaIndex = swap ? primary : secondary;
-    const int colourIndexBits = swap ? m.index2Bits : m.indexBits;
-    const int alphaIndexBits = m.index2Bits && !swap ? m.index2Bits : m.indexBits;
-
-    // Palettes by subset, 16 entries apart: the colour part and the alpha part of a pixel,
-    // already in their rotated byte positions, so a pixel is their OR.
-    u32 colourPalette[48], alphaPalette[48];
-    const u8* rotated = kRotated[rotation];
-    const u8* colourWeights = BcWeights(colourIndexBits);
-    const u8* alphaWeights = BcWeights(alphaIndexBits);
-    for (int s = 0; s < m.subsets; ++s) {
-        const u32* e0 = end[2 * s];
-        const u32* e1 = end[2 * s + 1];
-        for (int i = 0; i < (1 << colourIndexBits); ++i) {
-            u32 v = 0;
-            for (int c = 0; c < 3; ++c)
-                v |= Interpolate(e0[c], e1[c], colourWeights[i]) << (8 * rotated[c]);
-            colourPalette[16 * s + i] = v;
-        }
-        for (int i = 0; i < (1 << alphaIndexBits); ++i)
-            alphaPalette[16 * s + i] = Interpolate(e0[3], e1[3], alphaWeights[i])
-                                       << (8 * rotated[3]);
-    }
-
-    const u32 colourMask = (1u << colourIndexBits) - 1;
-    const u32 alphaMask = (1u << alphaIndexBits) - 1;
     u32 pixels[16];
-    for (int i = 0; i < 16; ++i) {
-        const u32 base = ((subsetOf >> (2 * i)) & 3) * 16;
-        const u32 ci = u32(colourIndex >> (i * colourIndexBits)) & colourMask;
-        const u32 ai = u32(alphaIndex >> (i * alphaIndexBits)) & alphaMask;
-        pixels[i] = colourPalette[base + ci] | alphaPalette[base + ai];
+    if constexpr (m.index2Bits == 0) {
+        // One index set: a palette of whole pixels for every subset, 16 entries apart.
+        u32 palette[3 * 16];
+        for (int s = 0; s < m.subsets; ++s)
+            Palette<m.indexBits>(Lanes(end[2 * s], kRotated[0]), Lanes(end[2 * s + 1], kRotated[0]),
+                                 palette + 16 * s);
+        constexpr u32 mask = (1u << m.indexBits) - 1;
+        for (int i = 0; i < 16; ++i)
+            pixels[i] = palette[((subsetOf >> (2 * i)) & 3) * 16 +
+                                (u32(primary >> (i * m.indexBits)) & mask)];
+    } else {
+        // Two index sets and one subset. Colour follows the primary indices and alpha the
+        // secondary ones unless the selector swaps them; the rotation moves channels before the
+        // interpolation, and the alpha byte ends up wherever it moved alpha to.
+        const u8* rotated = kRotated[rotation];
+        const __m128i e0 = Lanes(end[0], rotated), e1 = Lanes(end[1], rotated);
+        const u32 alphaBytes = 0xFFu << (8 * rotated[3]);
+        if (selector)
+            TwoIndexPixels<m.index2Bits, m.indexBits>(e0, e1, secondary, primary, alphaBytes,
+                                                      pixels);
+        else
+            TwoIndexPixels<m.indexBits, m.index2Bits>(e0, e1, primary, secondary, alphaBytes,
+                                                      pixels);
     }
     std::memcpy(out, pixels, sizeof(pixels));
+}
+
+void DecodeReserved(const u8*, u8* out)
+{
+    std::memset(out, 0, 64);
+}
+
+using ModeDecoder = void (*)(const u8* block, u8* out);
+
+// By the number of zero bits below the first one in the first byte; none is the reserved mode.
+constexpr ModeDecoder kDecoders[9] = {DecodeMode<0>, DecodeMode<1>, DecodeMode<2>,
+                                      DecodeMode<3>, DecodeMode<4>, DecodeMode<5>,
+                                      DecodeMode<6>, DecodeMode<7>, DecodeReserved};
+
+} // namespace
+
+void DecodeBc7Block(const u8* block, u8* out)
+{
+    kDecoders[std::countr_zero(u32(block[0]) | 0x100u)](block, out);
 }

@@ -732,30 +732,41 @@ TEST(DecodeBc, Sizes)
     EXPECT_TRUE(DecodeBc(block, 4, 4, BcFormat::Bc7, out, 16, 1));
 }
 
-// A 5 x 3 picture is two blocks side by side; rows are padded and the padding, like the pixels
-// of the blocks outside the picture, must stay untouched.
+// Every pixel where its block puts it. A 5 x 3 picture is two partial blocks side by side; 9 x 7
+// has whole blocks as well, which take another path. Rows are padded, and the padding, like the
+// pixels of the blocks outside the picture and the row below, must stay untouched.
 TEST(DecodeBc, EdgeBlocksWriteOnlyInside)
 {
-    for (BcFormat format : kFormats) {
-        SCOPED_TRACE(int(format));
-        const u32 px = BcPixelBytes(format);
-        const std::vector<u8> blocks = RandomBytes(BcEncodedSize(5, 3, format), 7);
-        const size_t pitch = 5 * px + 3;
-        std::vector<u8> out(pitch * 4, 0xCD);
-        ASSERT_TRUE(DecodeBc(blocks.data(), 5, 3, format, out.data(), pitch, 1));
-        u8 block[2][16 * 6];
-        DecodeOne(blocks.data(), format, block[0]);
-        DecodeOne(blocks.data() + BcBlockBytes(format), format, block[1]);
-        for (u32 y = 0; y < 4; ++y)
-            for (size_t b = 0; b < pitch; ++b) {
-                const size_t x = b / px;
-                if (y < 3 && x < 5)
-                    EXPECT_EQ(out[y * pitch + b], block[x / 4][(y * 4 + x % 4) * px + b % px])
-                        << "x " << x << " y " << y;
-                else
-                    EXPECT_EQ(out[y * pitch + b], 0xCD) << "byte " << b << " of row " << y;
-            }
-    }
+    struct Size
+    {
+        u32 width, height;
+    };
+    for (const Size size : {Size{5, 3}, Size{9, 7}})
+        for (BcFormat format : kFormats) {
+            SCOPED_TRACE(testing::Message()
+                         << size.width << " x " << size.height << " format " << int(format));
+            const u32 px = BcPixelBytes(format);
+            const u32 blocksX = (size.width + 3) / 4;
+            const std::vector<u8> blocks =
+                RandomBytes(BcEncodedSize(size.width, size.height, format), 7);
+            const size_t pitch = size.width * px + 3;
+            std::vector<u8> out(pitch * (size.height + 1), 0xCD);
+            ASSERT_TRUE(
+                DecodeBc(blocks.data(), size.width, size.height, format, out.data(), pitch, 1));
+            for (u32 y = 0; y <= size.height; ++y)
+                for (size_t b = 0; b < pitch; ++b) {
+                    const u32 x = u32(b / px);
+                    if (y < size.height && x < size.width) {
+                        u8 block[16 * 6];
+                        const size_t index = size_t(y / 4) * blocksX + x / 4;
+                        DecodeOne(blocks.data() + index * BcBlockBytes(format), format, block);
+                        ASSERT_EQ(out[y * pitch + b], block[(y % 4 * 4 + x % 4) * px + b % px])
+                            << "x " << x << " y " << y;
+                    } else {
+                        ASSERT_EQ(out[y * pitch + b], 0xCD) << "byte " << b << " of row " << y;
+                    }
+                }
+        }
 }
 
 TEST(DecodeBc, SameForEveryThreadCount)
