@@ -66,11 +66,20 @@ void FilterRow(const u8* row, const u8* above, u64 rowBytes, u32 bpp, u8* out, u
             const int upLeft = above && i >= bpp ? above[i - bpp] : 0;
             u8 value = row[i];
             switch (filter) {
-            case 1: value = u8(value - left); break;
-            case 2: value = u8(value - up); break;
-            case 3: value = u8(value - ((left + up) >> 1)); break;
-            case 4: value = u8(value - Paeth(left, up, upLeft)); break;
-            default: break;
+            case 1:
+                value = u8(value - left);
+                break;
+            case 2:
+                value = u8(value - up);
+                break;
+            case 3:
+                value = u8(value - ((left + up) >> 1));
+                break;
+            case 4:
+                value = u8(value - Paeth(left, up, upLeft));
+                break;
+            default:
+                break;
             }
             scratch[i] = value;
             sum += value < 128 ? value : 256 - value;
@@ -107,9 +116,9 @@ QByteArray EncodePng(u32 width, u32 height, bool alpha, const u8* pixels)
         QByteArray header;
         AppendU32(header, width);
         AppendU32(header, height);
-        header.append(char(8));               // bits per sample
-        header.append(char(alpha ? 6 : 2));   // RGBA or RGB
-        header.append(3, char(0));            // deflate, adaptive filters, no interlace
+        header.append(char(8));             // bits per sample
+        header.append(char(alpha ? 6 : 2)); // RGBA or RGB
+        header.append(3, char(0));          // deflate, adaptive filters, no interlace
         QByteArray png("\x89PNG\r\n\x1a\n", 8);
         AppendChunk(png, "IHDR", header);
         AppendChunk(png, "IDAT", compressed.mid(4));

@@ -111,7 +111,8 @@ ThumbnailSize FitThumbnail(u32 width, u32 height, u32 maxSide)
     if (width <= maxSide && height <= maxSide) return {width, height};
     const u32 longer = std::max(width, height);
     const u32 shorter = std::min(width, height);
-    const u32 scaled = std::max<u32>(1, u32((u64(shorter) * maxSide * 2 + longer) / (u64(longer) * 2)));
+    const u32 scaled =
+        std::max<u32>(1, u32((u64(shorter) * maxSide * 2 + longer) / (u64(longer) * 2)));
     return width >= height ? ThumbnailSize{maxSide, scaled} : ThumbnailSize{scaled, maxSide};
 }
 

@@ -123,7 +123,9 @@ bool ReadInput(const QByteArray& path, QByteArray& bytes, QString& why)
 {
     // Non-blocking, so that a pipe planted under a picture's name cannot hold the caller.
     FileCloser file{::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK)};
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (file.fd < 0 || ::fstat(file.fd, &st) != 0) {
         why = ErrorText(errno);
         return false;
