@@ -245,7 +245,7 @@ QByteArray RenderThumbnail(Image& image, u32 size, QString& why)
     }
     ThumbnailPixels pixels;
     if (!MakeThumbnail(*display, surface->GetAlphaDC(), size, pixels)) {
-        why = QStringLiteral("out of memory");
+        why = QStringLiteral("the picture could not be scaled (out of memory)");
         return {};
     }
     QByteArray png = EncodePng(pixels.width, pixels.height, pixels.alpha, pixels.bytes.data());
