@@ -389,6 +389,9 @@ int main(int argc, char** argv)
     // its clock once the decoder it may need for identifying the file has started, which then
     // keeps its own budget.
     ApplyLimits(RLIM_INFINITY);
+    // A caller that stopped reading standard error must not end the parent before it has
+    // removed its temporary file.
+    std::signal(SIGPIPE, SIG_IGN);
     if (argc == 2 && (QByteArray(argv[1]) == "-h" || QByteArray(argv[1]) == "--help")) {
         std::fputs(kUsage, stdout);
         return 0;
