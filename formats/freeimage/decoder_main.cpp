@@ -7,6 +7,7 @@
 
 #include "formats/freeimage/decoder_display.h"
 #include "formats/freeimage/decoder_float.h"
+#include "formats/freeimage/decoder_limits.h"
 #include "formats/freeimage/decoder_protocol.h"
 #include "formats/freeimage/decoder_syscall_filter.h"
 #include "formats/freeimage/decoder_transparency.h"
@@ -42,7 +43,6 @@ constexpr int kReplyFd = 1;
 // CPU seconds the decoder may use over its whole life; past half of it, it retires so that the
 // per-request limit below the hard limit always has room.
 constexpr rlim_t kCpuBudgetSeconds = 3600;
-constexpr u64 kMaxAddressSpace = u64(4) << 30;
 
 void QuietMessage(FREE_IMAGE_FORMAT, const char*) {}
 
@@ -67,20 +67,8 @@ void CloseInheritedDescriptors()
 
 u32 LimitResources()
 {
-    u32 flags = 0;
-    const rlimit noCore{0, 0};
-    setrlimit(RLIMIT_CORE, &noCore);
-
-    u64 limit = kMaxAddressSpace;
-    const long pages = sysconf(_SC_PHYS_PAGES);
-    const long pageSize = sysconf(_SC_PAGESIZE);
-    if (pages > 0 && pageSize > 0) limit = std::min(limit, u64(pages) * u64(pageSize) / 2);
-    const rlimit addressSpace{rlim_t(limit), rlim_t(limit)};
-    if (setrlimit(RLIMIT_AS, &addressSpace) == 0) flags |= kConfinedAddressSpace;
-
-    const rlimit cpu{30, kCpuBudgetSeconds};
-    if (setrlimit(RLIMIT_CPU, &cpu) == 0) flags |= kConfinedCpu;
-    return flags;
+    const DecoderLimits applied = LimitDecodingProcess(kDecodeCpuSeconds, kCpuBudgetSeconds);
+    return (applied.addressSpace ? kConfinedAddressSpace : 0u) | (applied.cpu ? kConfinedCpu : 0u);
 }
 
 u64 CpuSecondsUsed()
