@@ -18,12 +18,6 @@ size_t BlockBytes(DxtFormat format)
     return format == DxtFormat::Dxt1 ? 8 : 16;
 }
 
-bool SizeAccepted(u32 width, u32 height)
-{
-    return width > 0 && height > 0 && width <= kDxtMaxSide && height <= kDxtMaxSide &&
-           u64(width) * u64(height) <= kDxtMaxPixels;
-}
-
 bool FormatKnown(DxtFormat format)
 {
     return format == DxtFormat::Dxt1 || format == DxtFormat::Dxt3 || format == DxtFormat::Dxt5;
@@ -97,6 +91,60 @@ void DecodeBlock(const u8* block, DxtFormat format, u32* pixels)
 
 } // namespace
 
+bool DxtSizeAccepted(u32 width, u32 height)
+{
+    return width > 0 && height > 0 && width <= kDxtMaxSide && height <= kDxtMaxSide &&
+           u64(width) * u64(height) <= kDxtMaxPixels;
+}
+
+void ForEachBlockRows(u32 blockRows, u32 blocksX, int threads,
+                      const std::function<void(u32 first, u32 end)>& rows)
+{
+    u32 count = threads > 0 ? u32(threads) : std::max(1u, std::thread::hardware_concurrency());
+    count = std::min(count, blockRows);
+    if (count <= 1) {
+        rows(0, blockRows);
+        return;
+    }
+    // Blocks cost very different amounts (flat sky against foliage, the quality level's extra
+    // candidates on busy blocks, the modes of the newer block formats), so fixed bands end
+    // unevenly. Every thread instead takes the next few block rows from a shared counter until
+    // none are left. Blocks do not depend on each other, so the result is the same whatever the
+    // split. A grab is at least about 64 blocks so that narrow pictures do not spend their time
+    // on the counter.
+    const u32 grab = std::max(1u, 64 / std::max(1u, blocksX));
+    std::atomic<u32> next{0};
+    auto work = [&] {
+        for (;;) {
+            const u32 first = next.fetch_add(grab, std::memory_order_relaxed);
+            if (first >= blockRows) return;
+            rows(first, std::min(blockRows, first + grab));
+        }
+    };
+    std::vector<std::thread> workers;
+    try {
+        workers.reserve(count - 1);
+        for (u32 t = 1; t < count; ++t)
+            workers.emplace_back(work);
+    } catch (const std::system_error&) {
+    } catch (const std::bad_alloc&) {
+    }
+    work();
+    for (std::thread& w : workers)
+        w.join();
+}
+
+void StoreBlock(const u8* pixels, u32 pixelBytes, u32 bx, u32 by, u32 width, u32 height, u8* out,
+                size_t pitchBytes)
+{
+    const u32 w = std::min(4u, width - bx * 4);
+    const u32 h = std::min(4u, height - by * 4);
+    const size_t rowBytes = size_t(pixelBytes) * 4;
+    u8* dst = out + size_t(by) * 4 * pitchBytes + size_t(bx) * rowBytes;
+    for (u32 y = 0; y < h; ++y)
+        std::memcpy(dst + y * pitchBytes, pixels + y * rowBytes, size_t(w) * pixelBytes);
+}
+
 void DecodeColourBlock(const u8* block, bool dxt1, u32* pixels)
 {
     const u32 c0 = block[0] | (u32(block[1]) << 8);
@@ -127,72 +175,36 @@ void DecodeColourBlock(const u8* block, bool dxt1, u32* pixels)
 
 size_t DxtEncodedSize(u32 width, u32 height, DxtFormat format)
 {
-    if (!SizeAccepted(width, height) || !FormatKnown(format)) return 0;
+    if (!DxtSizeAccepted(width, height) || !FormatKnown(format)) return 0;
     return size_t((u64(width) + 3) / 4 * ((u64(height) + 3) / 4) * BlockBytes(format));
 }
 
 bool EncodeDxt(const DxtSource& src, DxtFormat format, DxtLevel level, int threads, u8* out)
 {
-    if (!src.pixels || !out || !SizeAccepted(src.width, src.height) || !FormatKnown(format) ||
+    if (!src.pixels || !out || !DxtSizeAccepted(src.width, src.height) || !FormatKnown(format) ||
         src.pitchBytes < u64(src.width) * 4)
         return false;
-    const u32 blockRows = (src.height + 3) / 4;
-    const u32 blocksX = (src.width + 3) / 4;
-    u32 count = threads > 0 ? u32(threads) : std::max(1u, std::thread::hardware_concurrency());
-    count = std::min(count, blockRows);
-    if (count <= 1) {
-        EncodeBlockRows(src, format, level, 0, blockRows, out);
-        return true;
-    }
-    // Blocks cost very different amounts (flat sky against foliage, and the quality level tries
-    // more candidates on busy blocks), so fixed bands end unevenly. Every thread instead takes the
-    // next few block rows from a shared counter until none are left. Blocks do not depend on each
-    // other, so the bytes are the same whatever the split. A grab is at least about 64 blocks so
-    // that narrow pictures do not spend their time on the counter.
-    const u32 grab = std::max(1u, 64 / blocksX);
-    std::atomic<u32> next{0};
-    auto work = [&] {
-        for (;;) {
-            const u32 first = next.fetch_add(grab, std::memory_order_relaxed);
-            if (first >= blockRows) return;
-            EncodeBlockRows(src, format, level, first, std::min(blockRows, first + grab), out);
-        }
-    };
-    std::vector<std::thread> workers;
-    try {
-        workers.reserve(count - 1);
-        for (u32 t = 1; t < count; ++t)
-            workers.emplace_back(work);
-    } catch (const std::system_error&) {
-    } catch (const std::bad_alloc&) {
-    }
-    // The calling thread works too, and alone finishes the picture if no worker could start.
-    work();
-    for (std::thread& w : workers)
-        w.join();
+    ForEachBlockRows((src.height + 3) / 4, (src.width + 3) / 4, threads, [&](u32 first, u32 end) {
+        EncodeBlockRows(src, format, level, first, end, out);
+    });
     return true;
 }
 
 bool DecodeDxt(const u8* blocks, u32 width, u32 height, DxtFormat format, u32* out,
                size_t outPitchBytes)
 {
-    if (!blocks || !out || !SizeAccepted(width, height) || !FormatKnown(format) ||
+    if (!blocks || !out || !DxtSizeAccepted(width, height) || !FormatKnown(format) ||
         outPitchBytes < u64(width) * 4)
         return false;
     const u32 blocksX = (width + 3) / 4;
     const u32 blocksY = (height + 3) / 4;
     const size_t blockBytes = BlockBytes(format);
-    u8* base = reinterpret_cast<u8*>(out);
     u32 pixels[16];
     for (u32 by = 0; by < blocksY; ++by) {
         for (u32 bx = 0; bx < blocksX; ++bx) {
             DecodeBlock(blocks + (size_t(by) * blocksX + bx) * blockBytes, format, pixels);
-            const u32 w = std::min(4u, width - bx * 4);
-            const u32 h = std::min(4u, height - by * 4);
-            for (u32 y = 0; y < h; ++y) {
-                u32* row = reinterpret_cast<u32*>(base + (size_t(by) * 4 + y) * outPitchBytes);
-                std::memcpy(row + size_t(bx) * 4, pixels + 4 * y, w * 4);
-            }
+            StoreBlock(reinterpret_cast<const u8*>(pixels), 4, bx, by, width, height,
+                       reinterpret_cast<u8*>(out), outPitchBytes);
         }
     }
     return true;

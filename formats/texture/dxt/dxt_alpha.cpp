@@ -22,21 +22,6 @@ struct AlphaFit
     u8 index[16] = {};
 };
 
-void AlphaPalette(int a0, int a1, int pal[8])
-{
-    pal[0] = a0;
-    pal[1] = a1;
-    if (a0 > a1) {
-        for (int i = 1; i < 7; ++i)
-            pal[1 + i] = ((7 - i) * a0 + i * a1) / 7;
-    } else {
-        for (int i = 1; i < 5; ++i)
-            pal[1 + i] = ((5 - i) * a0 + i * a1) / 5;
-        pal[6] = 0;
-        pal[7] = 255;
-    }
-}
-
 // Nearest palette entry of every pixel (the first one on a tie) and the summed squared error,
 // sixteen pixels at once as bytes.
 int SelectAlpha(const int* alpha, int a0, int a1, u8* index)
@@ -189,6 +174,21 @@ void EncodeAlphaDxt5(const u32* pixels, DxtLevel level, u8* out)
         bits |= u64(best.index[i]) << (3 * i);
     for (int i = 0; i < 6; ++i)
         out[2 + i] = u8(bits >> (8 * i));
+}
+
+void AlphaPalette(int a0, int a1, int pal[8])
+{
+    pal[0] = a0;
+    pal[1] = a1;
+    if (a0 > a1) {
+        for (int i = 1; i < 7; ++i)
+            pal[1 + i] = ((7 - i) * a0 + i * a1) / 7;
+    } else {
+        for (int i = 1; i < 5; ++i)
+            pal[1 + i] = ((5 - i) * a0 + i * a1) / 5;
+        pal[6] = 0;
+        pal[7] = 255;
+    }
 }
 
 void DecodeAlphaDxt3(const u8* block, u32* pixels)
