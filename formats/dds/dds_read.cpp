@@ -163,7 +163,9 @@ std::optional<DdsFormat> LegacyFormat(const u8* p)
     }
     if (flags & kPixelLuminance) {
         if (masks[0] == 0) return std::nullopt;
-        return Masked(bits, masks[0], 0, 0, masks[3], MaskName(bits, masks, true), true);
+        DdsFormat f = Masked(bits, masks[0], 0, 0, masks[3], MaskName(bits, masks, true), true);
+        f.luminance = true;
+        return f;
     }
     if (flags & kPixelAlpha) {
         if (masks[3] == 0) return std::nullopt;

@@ -60,7 +60,8 @@ struct DdsFormat
     u32 channels = 0;
     // kMasked: red, green, blue, alpha masks.
     u32 masks[4] = {};
-    bool grey = false; // the first channel shown as grey
+    bool grey = false;      // the first channel shown as grey
+    bool luminance = false; // a legacy luminance layout: its first mask is no red channel
     bool alpha = false;
     bool premultiplied = false;
     // Bits a pixel takes in the file (4 or 8 for the block formats).

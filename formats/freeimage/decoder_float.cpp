@@ -144,9 +144,7 @@ bool IsFloatType(FREE_IMAGE_TYPE type)
 FIBITMAP* FloatTo32Bits(FIBITMAP* dib, FloatTransfer transfer)
 {
     if (!dib || !FreeImage_HasPixels(dib)) return nullptr;
-    static const ByteEncoder linear(FloatTransfer::kLinear);
-    static const ByteEncoder encoded(FloatTransfer::kDisplayEncoded);
-    const FloatByteEncoder& encode = transfer == FloatTransfer::kLinear ? linear : encoded;
+    const FloatByteEncoder& encode = FloatByteEncoder::For(transfer);
     switch (FreeImage_GetImageType(dib)) {
     case FIT_FLOAT:
         return Convert<float, 1>(dib, encode);
