@@ -73,6 +73,31 @@ FormatInfo Info(BcFormat format)
     return {};
 }
 
+// Block rows [first, end). Whole blocks go out as four rows of a size known here, which the
+// compiler turns into plain moves; the blocks at the right and bottom edges through StoreBlock.
+template <u32 PixelBytes>
+void DecodeRows(const u8* blocks, u32 width, u32 height, const FormatInfo& info, u8* out,
+                size_t pitch, u32 first, u32 end)
+{
+    const u32 blocksX = (width + 3) / 4;
+    const u32 wholeX = width / 4;
+    alignas(16) u8 pixels[16 * PixelBytes];
+    for (u32 by = first; by < end; ++by) {
+        const u8* row = blocks + size_t(by) * blocksX * info.blockBytes;
+        const bool wholeRow = by * 4 + 4 <= height;
+        for (u32 bx = 0; bx < blocksX; ++bx) {
+            info.decode(row + size_t(bx) * info.blockBytes, pixels);
+            if (wholeRow && bx < wholeX) {
+                u8* dst = out + size_t(by) * 4 * pitch + size_t(bx) * 4 * PixelBytes;
+                for (u32 y = 0; y < 4; ++y)
+                    std::memcpy(dst + y * pitch, pixels + y * 4 * PixelBytes, 4 * PixelBytes);
+            } else {
+                StoreBlock(pixels, PixelBytes, bx, by, width, height, out, pitch);
+            }
+        }
+    }
+}
+
 } // namespace
 
 u32 BcBlockBytes(BcFormat format)
@@ -101,13 +126,19 @@ bool DecodeBc(const u8* blocks, u32 width, u32 height, BcFormat format, u8* out,
         return false;
     const u32 blocksX = (width + 3) / 4;
     ForEachBlockRows((height + 3) / 4, blocksX, threads, [&](u32 first, u32 end) {
-        alignas(16) u8 pixels[16 * 6];
-        for (u32 by = first; by < end; ++by) {
-            const u8* row = blocks + size_t(by) * blocksX * info.blockBytes;
-            for (u32 bx = 0; bx < blocksX; ++bx) {
-                info.decode(row + size_t(bx) * info.blockBytes, pixels);
-                StoreBlock(pixels, info.pixelBytes, bx, by, width, height, out, outPitchBytes);
-            }
+        switch (info.pixelBytes) {
+        case 1:
+            DecodeRows<1>(blocks, width, height, info, out, outPitchBytes, first, end);
+            break;
+        case 2:
+            DecodeRows<2>(blocks, width, height, info, out, outPitchBytes, first, end);
+            break;
+        case 4:
+            DecodeRows<4>(blocks, width, height, info, out, outPitchBytes, first, end);
+            break;
+        default:
+            DecodeRows<6>(blocks, width, height, info, out, outPitchBytes, first, end);
+            break;
         }
     });
     return true;
