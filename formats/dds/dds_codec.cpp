@@ -129,10 +129,9 @@ Image* DdsCodec::Load(Stream* stream)
                     return nullptr;
             }
         }
+        // Checkerboard composites are made when a surface is first drawn over one, so that a
+        // load holds no more than the display bitmaps and alpha planes.
         image->SetCurrentFrame(first);
-        // The surface on show gets its checkerboard composite now, the others when drawn.
-        Surface* shown = first->GetCurrentSurface();
-        if (shown && shown->GetAlphaDC()) shown->UnlockAlpha();
         return image.release();
     } catch (const std::bad_alloc&) {
         return nullptr;

@@ -352,6 +352,11 @@ FloatPixel ReadFloatPixel(const DdsFormat& f, const u8* p)
                        : double(std::bit_cast<float>(Le32(p + 4 * i)));
     }
     if (f.grey) out.c[1] = out.c[2] = out.c[0];
+    // Premultiplied colour is divided in linear light, before the tone map sees it.
+    if (f.premultiplied) {
+        for (int i = 0; i < 3; ++i)
+            out.c[i] = out.c[3] > 0 ? out.c[i] / out.c[3] : 0;
+    }
     return out;
 }
 
@@ -362,11 +367,10 @@ void NoteBrightestOf(const FloatPixel& px, double& brightest)
 }
 
 void PutFloat(const RowTarget& t, u32 x, FloatPixel px, const FloatToneMap& tone,
-              const FloatByteEncoder& encode, bool premultiplied)
+              const FloatByteEncoder& encode)
 {
     tone.Apply(px.c[0], px.c[1], px.c[2]);
-    Put(t, x, encode(px.c[0]), encode(px.c[1]), encode(px.c[2]), FloatAlphaByte(px.c[3]),
-        premultiplied);
+    Put(t, x, encode(px.c[0]), encode(px.c[1]), encode(px.c[2]), FloatAlphaByte(px.c[3]), false);
 }
 
 struct Channel
@@ -415,8 +419,7 @@ void ConvertRow(const DdsFormat& f, const u8* src, u32 width, const RowTarget& t
     case DdsEncoding::kFloat: {
         const FloatByteEncoder& encode = FloatByteEncoder::For(FloatTransfer::kLinear);
         for (u32 x = 0; x < width; ++x)
-            PutFloat(t, x, ReadFloatPixel(f, src + u64(x) * f.pixelBytes), *tone, encode,
-                     f.premultiplied);
+            PutFloat(t, x, ReadFloatPixel(f, src + u64(x) * f.pixelBytes), *tone, encode);
         return;
     }
     case DdsEncoding::kBlock: return;
@@ -474,10 +477,20 @@ void ConvertBlockRow(const DdsFormat& f, const u8* src, u32 width, const RowTarg
     case DdsBlock::kDxt1:
     case DdsBlock::kDxt3:
     case DdsBlock::kDxt5:
-        // 0xAARRGGBB words.
+        // 0xAARRGGBB words: the display word is the word without its alpha byte.
+        if (!f.premultiplied) {
+            for (u32 x = 0; x < width; ++x) {
+                u32 word;
+                std::memcpy(&word, src + u64(x) * 4, 4);
+                const u32 colour = word & 0xFFFFFF;
+                std::memcpy(t.display + u64(x) * 4, &colour, 4);
+                if (t.alpha) t.alpha[x] = u8(word >> 24);
+            }
+            return;
+        }
         for (u32 x = 0; x < width; ++x) {
             const u8* p = src + u64(x) * 4;
-            Put(t, x, p[2], p[1], p[0], p[3], f.premultiplied);
+            Put(t, x, p[2], p[1], p[0], p[3], true);
         }
         return;
     case DdsBlock::kBc4:
@@ -505,14 +518,24 @@ void ConvertBlockRow(const DdsFormat& f, const u8* src, u32 width, const RowTarg
         for (u32 x = 0; x < width; ++x) {
             const u8* p = src + u64(x) * 6;
             FloatPixel px{{half[Le16(p)], half[Le16(p + 2)], half[Le16(p + 4)], 1}};
-            PutFloat(t, x, px, *tone, encode, false);
+            PutFloat(t, x, px, *tone, encode);
         }
         return;
     }
     case DdsBlock::kBc7:
+        // Red, green, blue, alpha bytes.
+        if (!f.premultiplied) {
+            for (u32 x = 0; x < width; ++x) {
+                const u8* p = src + u64(x) * 4;
+                const u32 colour = u32(p[0]) << 16 | u32(p[1]) << 8 | p[2];
+                std::memcpy(t.display + u64(x) * 4, &colour, 4);
+                if (t.alpha) t.alpha[x] = p[3];
+            }
+            return;
+        }
         for (u32 x = 0; x < width; ++x) {
             const u8* p = src + u64(x) * 4;
-            Put(t, x, p[0], p[1], p[2], p[3], f.premultiplied);
+            Put(t, x, p[0], p[1], p[2], p[3], true);
         }
         return;
     }
