@@ -17,8 +17,8 @@
 
 namespace {
 
-constexpr const char16_t* kInfo[] = {u"DDS", u"DirectDraw Surface", u"DirectDraw Surface",
-                                     u".dds", u".dds"};
+constexpr const char16_t* kInfo[] = {u"DDS", u"DirectDraw Surface", u"DirectDraw Surface", u".dds",
+                                     u".dds"};
 
 struct Releaser
 {

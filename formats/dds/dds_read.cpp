@@ -51,10 +51,9 @@ DdsFormat Block(DdsBlock block, std::string name)
     // DXT1 shows alpha only where a block uses its transparent colour (DdsSurfaceHasAlpha).
     f.alpha = block == DdsBlock::kDxt1 || block == DdsBlock::kDxt3 || block == DdsBlock::kDxt5 ||
               block == DdsBlock::kBc7;
-    f.storedBits = block == DdsBlock::kDxt1 || block == DdsBlock::kBc4 ||
-                           block == DdsBlock::kBc4Signed
-                       ? 4
-                       : 8;
+    f.storedBits =
+        block == DdsBlock::kDxt1 || block == DdsBlock::kBc4 || block == DdsBlock::kBc4Signed ? 4
+                                                                                             : 8;
     f.name = std::move(name);
     return f;
 }
@@ -93,10 +92,8 @@ std::string MaskName(u32 bits, const u32 masks[4], bool luminance)
         u32 mask;
         char letter;
     };
-    std::array<Channel, 4> channels{{{masks[0], luminance ? 'L' : 'R'},
-                                     {masks[1], 'G'},
-                                     {masks[2], 'B'},
-                                     {masks[3], 'A'}}};
+    std::array<Channel, 4> channels{
+        {{masks[0], luminance ? 'L' : 'R'}, {masks[1], 'G'}, {masks[2], 'B'}, {masks[3], 'A'}}};
     std::sort(channels.begin(), channels.end(),
               [](const Channel& a, const Channel& b) { return a.mask > b.mask; });
     std::string name;
@@ -122,6 +119,8 @@ std::optional<DdsFormat> LegacyFormat(const u8* p)
     const u32 masks[4] = {Le32(p + 16), Le32(p + 20), Le32(p + 24),
                           (flags & (kPixelAlphaPixels | kPixelAlpha)) ? Le32(p + 28) : 0};
     if (flags & kPixelFourCc) {
+        // One line a code, as a table.
+        // clang-format off
         switch (code) {
         case FourCc("DXT1"): return Block(DdsBlock::kDxt1, "DXT1");
         case FourCc("DXT2"): {
@@ -152,6 +151,7 @@ std::optional<DdsFormat> LegacyFormat(const u8* p)
         case 116: return Wide(DdsEncoding::kFloat, 4, "A32B32G32R32F");
         default: return std::nullopt;
         }
+        // clang-format on
     }
     if (bits != 8 && bits != 16 && bits != 24 && bits != 32) return std::nullopt;
     for (u32 mask : masks) {
@@ -178,6 +178,8 @@ std::optional<DdsFormat> LegacyFormat(const u8* p)
 std::optional<DdsFormat> DxgiFormat(u32 dxgi)
 {
     const u32 kRgba[4] = {0xFF, 0xFF00, 0xFF0000, 0xFF000000};
+    // One line a format, as a table.
+    // clang-format off
     switch (dxgi) {
     case 1:
     case 2: return Wide(DdsEncoding::kFloat, 4, "R32G32B32A32F");
@@ -234,6 +236,7 @@ std::optional<DdsFormat> DxgiFormat(u32 dxgi)
     case 115: return Masked(16, 0xF00, 0xF0, 0xF, 0xF000, "B4G4R4A4");
     default: return std::nullopt;
     }
+    // clang-format on
 }
 
 u32 BlockBytes(DdsBlock block)
@@ -241,8 +244,10 @@ u32 BlockBytes(DdsBlock block)
     switch (block) {
     case DdsBlock::kDxt1:
     case DdsBlock::kBc4:
-    case DdsBlock::kBc4Signed: return 8;
-    default: return 16;
+    case DdsBlock::kBc4Signed:
+        return 8;
+    default:
+        return 16;
     }
 }
 
@@ -347,9 +352,8 @@ FloatPixel ReadFloatPixel(const DdsFormat& f, const u8* p)
     FloatPixel out{{0, 0, 0, 1}};
     const auto& half = HalfTable();
     for (u32 i = 0; i < f.channels; ++i) {
-        out.c[i] = f.encoding == DdsEncoding::kHalf
-                       ? double(half[Le16(p + 2 * i)])
-                       : double(std::bit_cast<float>(Le32(p + 4 * i)));
+        out.c[i] = f.encoding == DdsEncoding::kHalf ? double(half[Le16(p + 2 * i)])
+                                                    : double(std::bit_cast<float>(Le32(p + 4 * i)));
     }
     if (f.grey) out.c[1] = out.c[2] = out.c[0];
     // Premultiplied colour is divided in linear light, before the tone map sees it.
@@ -422,20 +426,28 @@ void ConvertRow(const DdsFormat& f, const u8* src, u32 width, const RowTarget& t
             PutFloat(t, x, ReadFloatPixel(f, src + u64(x) * f.pixelBytes), *tone, encode);
         return;
     }
-    case DdsEncoding::kBlock: return;
+    case DdsEncoding::kBlock:
+        return;
     }
 }
 
 BcFormat BcFormatOf(DdsBlock block)
 {
     switch (block) {
-    case DdsBlock::kBc4: return BcFormat::Bc4Unorm;
-    case DdsBlock::kBc4Signed: return BcFormat::Bc4Snorm;
-    case DdsBlock::kBc5: return BcFormat::Bc5Unorm;
-    case DdsBlock::kBc5Signed: return BcFormat::Bc5Snorm;
-    case DdsBlock::kBc6h: return BcFormat::Bc6hUf16;
-    case DdsBlock::kBc6hSigned: return BcFormat::Bc6hSf16;
-    default: return BcFormat::Bc7;
+    case DdsBlock::kBc4:
+        return BcFormat::Bc4Unorm;
+    case DdsBlock::kBc4Signed:
+        return BcFormat::Bc4Snorm;
+    case DdsBlock::kBc5:
+        return BcFormat::Bc5Unorm;
+    case DdsBlock::kBc5Signed:
+        return BcFormat::Bc5Snorm;
+    case DdsBlock::kBc6h:
+        return BcFormat::Bc6hUf16;
+    case DdsBlock::kBc6hSigned:
+        return BcFormat::Bc6hSf16;
+    default:
+        return BcFormat::Bc7;
     }
 }
 
@@ -446,8 +458,9 @@ bool IsDxt(DdsBlock block)
 
 DxtFormat DxtFormatOf(DdsBlock block)
 {
-    return block == DdsBlock::kDxt1 ? DxtFormat::Dxt1
-                                    : (block == DdsBlock::kDxt3 ? DxtFormat::Dxt3 : DxtFormat::Dxt5);
+    return block == DdsBlock::kDxt1
+               ? DxtFormat::Dxt1
+               : (block == DdsBlock::kDxt3 ? DxtFormat::Dxt3 : DxtFormat::Dxt5);
 }
 
 // Decodes the block rows [first, last) into strip (4 rows of width pixels of the decoder's own
@@ -555,8 +568,8 @@ std::optional<double> Brightest(const DdsFormat& f, const u8* data, u32 width, u
             bool decoded = true;
             for (u32 by = first; by < last && decoded; ++by) {
                 u32 rows = 0;
-                decoded = DecodeBlockRows(f, data, width, height, by, strip.data(),
-                                          u64(width) * 6, rows);
+                decoded =
+                    DecodeBlockRows(f, data, width, height, by, strip.data(), u64(width) * 6, rows);
                 for (u64 i = 0; decoded && i < u64(rows) * width * 3; ++i)
                     NoteBrightest(local, HalfTable()[Le16(strip.data() + 2 * i)]);
             }

@@ -249,8 +249,8 @@ TEST_F(MainStatusBarTest, PicturePanes)
          "BC5 (red/green)"},
         {"half.dds", [] { return Dds(3, 2, nullptr, 10, 0, 6 * 8); }, "3 x 2 @ 64", "",
          "R16G16B16A16F"},
-        {"argb.dds", [] { return Dds(3, 2, nullptr, 0, 32, 6 * 4); }, "3 x 2 @ 32",
-         "B8:G8:R8:A8", "A8R8G8B8"},
+        {"argb.dds", [] { return Dds(3, 2, nullptr, 0, 32, 6 * 4); }, "3 x 2 @ 32", "B8:G8:R8:A8",
+         "A8R8G8B8"},
         // Read as a BMP by its signature, refused by the reader.
         {"broken.bmp", [] { return QByteArray("BM").append(60, char(0x7F)); }, "", "", ""},
     };

@@ -158,8 +158,8 @@ QByteArray Dds(u32 mipLevels, u32 width = 4)
     for (u32 v : {124u, 0x21007u, 4u, width, 0u, 0u, mipLevels})
         put(v);
     f.append(QByteArray(44, 0));
-    for (u32 v : {32u, 0x41u, 0u, 32u, 0xFF0000u, 0xFF00u, 0xFFu, 0xFF000000u, 0x1000u, 0u, 0u,
-                  0u, 0u})
+    for (u32 v :
+         {32u, 0x41u, 0u, 32u, 0xFF0000u, 0xFF00u, 0xFFu, 0xFF000000u, 0x1000u, 0u, 0u, 0u, 0u})
         put(v);
     for (u32 i = 0; i < 4 * width; ++i)
         f.append(QByteArray("\x10\x20\x30\xFF", 4));

@@ -80,10 +80,9 @@ std::vector<u32> Picture()
     for (u32 y = 0; y < kSide; ++y) {
         for (u32 x = 0; x < kSide; ++x) {
             const u32 noise = rng() & 15;
-            out[u64(y) * kSide + x] = u32(((x * 3 + y) >> 6) & 0xFF) << 24 |
-                                      u32((((x + y) >> 5) + noise) & 0xFF) << 16 |
-                                      u32(((y >> 4) + noise) & 0xFF) << 8 |
-                                      u32(((x >> 4) + noise) & 0xFF);
+            out[u64(y) * kSide + x] =
+                u32(((x * 3 + y) >> 6) & 0xFF) << 24 | u32((((x + y) >> 5) + noise) & 0xFF) << 16 |
+                u32(((y >> 4) + noise) & 0xFF) << 8 | u32(((x >> 4) + noise) & 0xFF);
         }
     }
     return out;

@@ -250,7 +250,8 @@ TEST(DdsCodec, UncompressedLayoutsShowTheirPixels)
     const QByteArray half1_half05_0_half05 = Bytes({0, 0x3C, 0, 0x38, 0, 0, 0, 0x38});
     const QByteArray unorm16 = Bytes({0xFF, 0xFF, 0x00, 0x80, 0, 0, 0xFF, 0xFF});
     // 0.5, 0, 1, 1 and NaN, -1, infinity, NaN as floats.
-    const QByteArray float4 = Bytes({0, 0, 0, 0x3F, 0, 0, 0, 0, 0, 0, 0x80, 0x3F, 0, 0, 0x80, 0x3F});
+    const QByteArray float4 =
+        Bytes({0, 0, 0, 0x3F, 0, 0, 0, 0, 0, 0, 0x80, 0x3F, 0, 0, 0x80, 0x3F});
     const QByteArray float4Odd =
         Bytes({0, 0, 0xC0, 0x7F, 0, 0, 0x80, 0xBF, 0, 0, 0x80, 0x7F, 0, 0, 0xC0, 0x7F});
     const QByteArray zero8(8, 0);
@@ -266,28 +267,27 @@ TEST(DdsCodec, UncompressedLayoutsShowTheirPixels)
         {"R5G6B5", Legacy(3, 2, kRgb, 16, 0xF800, 0x7E0, 0x1F, 0), Bytes({0x00, 0xF8}),
          Bytes({0xFF, 0x07}), 0xFFFF0000, 0xFF00FFFF, false, "B5:G6:R5", 16},
         {"A1R5G5B5", Legacy(3, 2, kRgb | kAlphaPixels, 16, 0x7C00, 0x3E0, 0x1F, 0x8000),
-         Bytes({0x00, 0xFC}), Bytes({0x10, 0x00}), 0xFFFF0000, 0x00000084, true, "B5:G5:R5:A1",
-         16},
+         Bytes({0x00, 0xFC}), Bytes({0x10, 0x00}), 0xFFFF0000, 0x00000084, true, "B5:G5:R5:A1", 16},
         {"A4R4G4B4", Legacy(3, 2, kRgb | kAlphaPixels, 16, 0xF00, 0xF0, 0xF, 0xF000),
          Bytes({0xA5, 0xF0}), Bytes({0, 0}), 0xFF00AA55, 0, true, "B4:G4:R4:A4", 16},
         {"A8B8G8R8", Legacy(3, 2, kRgb | kAlphaPixels, 32, 0xFF, 0xFF00, 0xFF0000, 0xFF000000),
-         Bytes({0x10, 0x20, 0x30, 0x40}), Bytes({0, 0, 0, 0}), 0x40102030, 0, true,
-         "R8:G8:B8:A8", 32},
+         Bytes({0x10, 0x20, 0x30, 0x40}), Bytes({0, 0, 0, 0}), 0x40102030, 0, true, "R8:G8:B8:A8",
+         32},
         {"A2B10G10R10",
          Legacy(3, 2, kRgb | kAlphaPixels, 32, 0x3FF, 0xFFC00, 0x3FF00000, 0xC0000000),
          Bytes({0xFF, 0x03, 0x08, 0x80}), Bytes({0, 0, 0, 0}), 0xAAFF8000, 0, true,
          "R10:G10:B10:A2", 32},
-        {"L8", Legacy(3, 2, kLuminance, 8, 0xFF, 0, 0, 0), Bytes({0x40}), Bytes({0xFF}),
-         0xFF404040, 0xFFFFFFFF, false, "", 8},
+        {"L8", Legacy(3, 2, kLuminance, 8, 0xFF, 0, 0, 0), Bytes({0x40}), Bytes({0xFF}), 0xFF404040,
+         0xFFFFFFFF, false, "", 8},
         {"A8L8", Legacy(3, 2, kLuminance | kAlphaPixels, 16, 0xFF, 0, 0, 0xFF00),
          Bytes({0x40, 0x80}), Bytes({0xFF, 0}), 0x80404040, 0x00FFFFFF, true, "", 16},
         {"L16", Legacy(3, 2, kLuminance, 16, 0xFFFF, 0, 0, 0), Bytes({0, 0x80}), Bytes({1, 1}),
          0xFF808080, 0xFF010101, false, "", 16},
-        {"A8", Legacy(3, 2, kAlphaOnly, 8, 0, 0, 0, 0xFF), Bytes({0x40}), Bytes({0xFF}),
-         0x40404040, 0xFFFFFFFF, true, "A8", 8},
+        {"A8", Legacy(3, 2, kAlphaOnly, 8, 0, 0, 0, 0xFF), Bytes({0x40}), Bytes({0xFF}), 0x40404040,
+         0xFFFFFFFF, true, "A8", 8},
         {"A16B16G16R16", FourCc(3, 2, 36), unorm16, zero8, 0xFFFF8000, 0, true, "", 64},
-        {"A16B16G16R16F", FourCc(3, 2, 113), half1_half05_0_half05, zero8, 0x80FFBC00, 0, true,
-         "", 64},
+        {"A16B16G16R16F", FourCc(3, 2, 113), half1_half05_0_half05, zero8, 0x80FFBC00, 0, true, "",
+         64},
         {"R16F", FourCc(3, 2, 111), Bytes({0, 0x38}), Bytes({0, 0x3C}), 0xFFBCBCBC, 0xFFFFFFFF,
          false, "", 16},
         // 2 is the picture's white: 0.5 tone-maps to 0.375.
@@ -310,20 +310,18 @@ TEST(DdsCodec, UncompressedLayoutsShowTheirPixels)
         {"R16G16B16A16", Dxgi(3, 2, 11), unorm16, zero8, 0xFFFF8000, 0, true, "", 64},
         {"R16G16B16A16F", Dxgi(3, 2, 10), half1_half05_0_half05, zero8, 0x80FFBC00, 0, true, "",
          64},
-        {"R32G32B32A32F", Dxgi(3, 2, 2), float4, float4Odd, 0xFFBC00FF, 0x000000FF, true, "",
-         128},
+        {"R32G32B32A32F", Dxgi(3, 2, 2), float4, float4Odd, 0xFFBC00FF, 0x000000FF, true, "", 128},
         {"R8", Dxgi(3, 2, 61), Bytes({0x40}), Bytes({0xFF}), 0xFF404040, 0xFFFFFFFF, false, "R8",
          8},
         {"R8G8 (red/green)", Dxgi(3, 2, 49), Bytes({0x40, 0x80}), Bytes({0, 0}), 0xFF408000,
          0xFF000000, false, "R8:G8", 16},
         {"R16", Dxgi(3, 2, 56), Bytes({0, 0x80}), Bytes({1, 1}), 0xFF808080, 0xFF010101, false,
          "R16", 16},
-        {"R16F", Dxgi(3, 2, 54), Bytes({0, 0x38}), Bytes({0, 0x3C}), 0xFFBCBCBC, 0xFFFFFFFF,
-         false, "", 16},
+        {"R16F", Dxgi(3, 2, 54), Bytes({0, 0x38}), Bytes({0, 0x3C}), 0xFFBCBCBC, 0xFFFFFFFF, false,
+         "", 16},
         {"R32F", Dxgi(3, 2, 41), Bytes({0, 0, 0, 0x40}), Bytes({0, 0, 0, 0x3F}), 0xFFFFFFFF,
          0xFFA5A5A5, false, "", 32},
-        {"A8", Dxgi(3, 2, 65), Bytes({0x40}), Bytes({0xFF}), 0x40404040, 0xFFFFFFFF, true, "A8",
-         8},
+        {"A8", Dxgi(3, 2, 65), Bytes({0x40}), Bytes({0xFF}), 0x40404040, 0xFFFFFFFF, true, "A8", 8},
         // The extension header's alpha mode: opaque drops the alpha, premultiplied divides it out.
         {"R8G8B8A8", Dxgi(3, 2, 28, 3), Bytes({0x10, 0x20, 0x30, 0x40}), Bytes({0, 0, 0, 0}),
          0xFF102030, 0xFF000000, false, "R8:G8:B8:X8", 32},
@@ -382,20 +380,19 @@ TEST(DdsCodec, BlockLayoutsShowTheirPixelsAtAnySize)
         {"BC1", Dxgi(5, 3, 71), Solid(kRed565), Solid(kBlue565), 0xFFFF0000, 0xFF0000FF, false, 4},
         {"BC1 (sRGB)", Dxgi(5, 3, 72), Solid(kRed565), Solid(kRed565, true), 0xFFFF0000, 0, true,
          4},
-        {"BC2", Dxgi(5, 3, 74), dxt3Alpha + Solid(kRed565), dxt3Alpha + Solid(kBlue565),
-         0x77FF0000, 0x770000FF, true, 8},
+        {"BC2", Dxgi(5, 3, 74), dxt3Alpha + Solid(kRed565), dxt3Alpha + Solid(kBlue565), 0x77FF0000,
+         0x770000FF, true, 8},
         {"BC3 (sRGB)", Dxgi(5, 3, 78), dxt5Alpha + Solid(kRed565), dxt5Alpha + Solid(kBlue565),
          0xFFFF0000, 0xFF0000FF, true, 8},
-        {"BC4 (grey)", FourCc(5, 3, Code("ATI1")), Bc4(200), Bc4(10), 0xFFC8C8C8, 0xFF0A0A0A,
-         false, 4},
-        {"BC4 (grey)", FourCc(5, 3, Code("BC4U")), Bc4(200), Bc4(10), 0xFFC8C8C8, 0xFF0A0A0A,
-         false, 4},
+        {"BC4 (grey)", FourCc(5, 3, Code("ATI1")), Bc4(200), Bc4(10), 0xFFC8C8C8, 0xFF0A0A0A, false,
+         4},
+        {"BC4 (grey)", FourCc(5, 3, Code("BC4U")), Bc4(200), Bc4(10), 0xFFC8C8C8, 0xFF0A0A0A, false,
+         4},
         {"BC4 (grey)", Dxgi(5, 3, 80), Bc4(200), Bc4(10), 0xFFC8C8C8, 0xFF0A0A0A, false, 4},
         // Signed: -64 shows as 63, 127 as 255, -127 as 0.
         {"BC4 signed (grey)", FourCc(5, 3, Code("BC4S")), Bc4(-64), Bc4(127), 0xFF3F3F3F,
          0xFFFFFFFF, false, 4},
-        {"BC4 signed (grey)", Dxgi(5, 3, 81), Bc4(-127), Bc4(0), 0xFF000000, 0xFF808080, false,
-         4},
+        {"BC4 signed (grey)", Dxgi(5, 3, 81), Bc4(-127), Bc4(0), 0xFF000000, 0xFF808080, false, 4},
         {"BC5 (red/green)", FourCc(5, 3, Code("ATI2")), Bc4(200) + Bc4(50), Bc4(10) + Bc4(255),
          0xFFC83200, 0xFF0AFF00, false, 8},
         {"BC5 (red/green)", FourCc(5, 3, Code("BC5U")), Bc4(200) + Bc4(50), Bc4(10) + Bc4(255),
@@ -442,15 +439,15 @@ TEST(DdsCodec, EncodedPicturesOfOddSizesMatchTheBlockDecoder)
         DxtFormat format;
         const char* code;
     };
-    for (const Case& c : {Case{141, 93, DxtFormat::Dxt5, "DXT5"},
-                          Case{1030, 518, DxtFormat::Dxt1, "DXT1"}}) {
+    for (const Case& c :
+         {Case{141, 93, DxtFormat::Dxt5, "DXT5"}, Case{1030, 518, DxtFormat::Dxt1, "DXT1"}}) {
         SCOPED_TRACE(c.code);
         std::vector<u32> picture(u64(c.width) * c.height);
         for (u32 y = 0; y < c.height; ++y) {
             for (u32 x = 0; x < c.width; ++x)
-                picture[u64(y) * c.width + x] = u32((x * 255 / c.width) << 16 |
-                                                    (y * 255 / c.height) << 8 | ((x ^ y) & 0xFF) |
-                                                    ((x + y) % 256) << 24);
+                picture[u64(y) * c.width + x] =
+                    u32((x * 255 / c.width) << 16 | (y * 255 / c.height) << 8 | ((x ^ y) & 0xFF) |
+                        ((x + y) % 256) << 24);
         }
         const size_t bytes = DxtEncodedSize(c.width, c.height, c.format);
         QByteArray blocks(qsizetype(bytes), 0);
@@ -553,8 +550,7 @@ TEST(DdsCodec, EveryLevelFaceAndSliceIsLoadedAndLevelZeroOfTheFirstIsShown)
             const std::vector<Surface*> levels = Surfaces(*frames[s]);
             ASSERT_EQ(levels.size(), 2u);
             const u32 grey0 = 10 + 50 * s, grey1 = 11 + 50 * s;
-            EXPECT_EQ(Pixels(*levels[0]),
-                      std::vector<u32>(15, 0xFF000000 | grey0 * 0x010101));
+            EXPECT_EQ(Pixels(*levels[0]), std::vector<u32>(15, 0xFF000000 | grey0 * 0x010101));
             EXPECT_EQ(Pixels(*levels[1]), std::vector<u32>(2, 0xFF000000 | grey1 * 0x010101));
         }
     }
@@ -590,8 +586,8 @@ TEST(DdsCodec, HostileAndForeignHeadersAreRefusedBeforeAnythingIsMade)
         QByteArray file;
     } refused[] = {
         {"not a DirectDraw surface", "DDT " + ok.mid(4)},
-        {"a header of another size", with(dxt1(3, 5), [](Header& h) { h.headerSize = 100; }).Bytes() +
-                                         block + block},
+        {"a header of another size",
+         with(dxt1(3, 5), [](Header& h) { h.headerSize = 100; }).Bytes() + block + block},
         {"a short header", ok.left(100)},
         {"blocks cut short", ok.left(ok.size() - 1)},
         {"empty", dxt1(0, 4).Bytes() + block},
@@ -626,7 +622,8 @@ TEST(DdsCodec, HostileAndForeignHeadersAreRefusedBeforeAnythingIsMade)
         {"a palette", Legacy(4, 4, 0x20, 8, 0, 0, 0, 0).Bytes() + QByteArray(1040, 0)},
         {"masks wider than the pixel",
          Legacy(4, 4, kRgb, 16, 0xFF0000, 0xFF00, 0xFF, 0).Bytes() + QByteArray(32, 0)},
-        {"an odd pixel size", Legacy(4, 4, kRgb, 12, 0xF00, 0xF0, 0xF, 0).Bytes() + QByteArray(32, 0)},
+        {"an odd pixel size",
+         Legacy(4, 4, kRgb, 12, 0xF00, 0xF0, 0xF, 0).Bytes() + QByteArray(32, 0)},
     };
     for (const auto& c : refused) {
         SCOPED_TRACE(c.name);
