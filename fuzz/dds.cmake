@@ -1,4 +1,4 @@
-# The DirectDraw surface decoder for block-compressed pictures, fed the file's bytes.
+# The DirectDraw surface codec, fed the file's bytes through a memory stream.
 if(TARGET vistrel_dds)
     vistrel_add_fuzzer(fuzz_dds
         SOURCES ${CMAKE_CURRENT_LIST_DIR}/dds_fuzz.cpp

@@ -1,23 +1,32 @@
-// Feeds arbitrary bytes to the DirectDraw surface decoder; any crash, leak or undefined behaviour
-// is a finding. The picture and its alpha are decoded into buffers of exactly their size, so a
-// write past them shows.
+// Feeds arbitrary bytes to the DirectDraw surface codec, through its probe and its load of every
+// level, face and slice; any crash, leak or undefined behaviour is a finding. The bitmaps are made
+// to the surfaces' exact sizes, so a write past them shows.
 
+#include "formats/dds/dds_codec.h"
 #include "formats/dds/dds_read.h"
+#include "framework/memory_stream.h"
+#include "image/image.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <optional>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const QByteArrayView bytes(data, qsizetype(size));
-    const std::optional<DdsLayout> layout = DdsReadHeader(bytes);
     // Large pictures cost the fuzzer time without reaching other code.
-    if (!layout || u64(layout->width) * layout->height > (u64(1) << 22)) return 0;
-    const std::size_t count = std::size_t(layout->width) * layout->height;
-    std::vector<u8> pixels(count * 4);
-    std::vector<u8> alpha(layout->alpha ? count : 0);
-    DdsDecode(bytes, *layout, pixels.data(), u64(layout->width) * 4,
-              alpha.empty() ? nullptr : alpha.data(), layout->width);
+    if (size >= kDdsHeaderBytes) {
+        const std::optional<DdsInfo> info = DdsReadHeader(data, size, size);
+        if (info) {
+            u64 pixels = 0;
+            for (u32 level = 0; level < info->levels; ++level)
+                pixels += u64(info->LevelWidth(level)) * info->LevelHeight(level);
+            if (pixels * info->frames > (u64(1) << 22)) return 0;
+        }
+    }
+    DdsCodec codec;
+    MemoryStream stream(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)),
+                        kModeRead);
+    if (!codec.Probe(nullptr, &stream, 2) || !stream.Seek(0, kSeekBegin)) return 0;
+    if (Image* image = codec.Load(&stream)) image->Release();
     return 0;
 }

@@ -7,6 +7,7 @@ if(TARGET vistrel-decoder)
         SOURCES ${CMAKE_CURRENT_LIST_DIR}/decoder_tags_fuzz.cpp
                 ${CMAKE_SOURCE_DIR}/formats/freeimage/decoder_display.cpp
                 ${CMAKE_SOURCE_DIR}/formats/freeimage/decoder_float.cpp
+                ${CMAKE_SOURCE_DIR}/formats/float_display/float_display.cpp
         LIBS ${FUZZ_FREEIMAGE_LIBRARY})
     target_include_directories(fuzz_decoder_tags PRIVATE ${CMAKE_SOURCE_DIR}
         ${FUZZ_FREEIMAGE_INCLUDE_DIR})

@@ -70,64 +70,6 @@ bool ProfileSaysDisplayEncoded(FIBITMAP* dib)
     return false;
 }
 
-// Turns 0..1 values into bytes: round(255 x encoded value). Rather than evaluating the sRGB curve
-// per sample, it keeps the linear value at which each byte starts and finds a value's byte from a
-// coarse table and those thresholds, which gives the curve's exactly rounded result.
-class ByteEncoder
-{
-public:
-    explicit ByteEncoder(FloatTransfer transfer)
-    {
-        m_start[0] = -std::numeric_limits<double>::infinity();
-        for (int k = 1; k < 256; ++k) {
-            const double encoded = (k - 0.5) / 255.0;
-            m_start[k] =
-                transfer == FloatTransfer::kDisplayEncoded ? encoded : SrgbToLinear(encoded);
-        }
-        for (int i = 0; i < kBuckets; ++i)
-            m_bucket[i] = Search(double(i) / (kBuckets - 1), 0);
-    }
-
-    // value within 0..1.
-    u8 operator()(double value) const
-    {
-        return Search(value, m_bucket[int(value * (kBuckets - 1))]);
-    }
-
-private:
-    static constexpr int kBuckets = 4096;
-
-    static double SrgbToLinear(double e)
-    {
-        return e <= 0.04045 ? e / 12.92 : std::pow((e + 0.055) / 1.055, 2.4);
-    }
-
-    u8 Search(double value, u8 from) const
-    {
-        int k = from;
-        while (k < 255 && value >= m_start[k + 1])
-            ++k;
-        return u8(k);
-    }
-
-    std::array<double, 256> m_start{};
-    std::array<u8, kBuckets> m_bucket{};
-};
-
-u8 AlphaByte(double value)
-{
-    if (!(value > 0)) return 0;
-    if (value >= 1) return 255;
-    return u8(value * 255 + 0.5);
-}
-
-// A sample made safe: NaN and negative values are black, anything above ceiling (infinity too)
-// is ceiling.
-double Clamp(double value, double ceiling)
-{
-    return value > 0 ? std::min(value, ceiling) : 0;
-}
-
 template <typename Sample, int Channels> struct FloatPixel
 {
     Sample c[Channels];
@@ -142,25 +84,16 @@ template <typename Sample, int Channels> double BrightestFinite(FIBITMAP* dib)
     for (unsigned y = 0; y < FreeImage_GetHeight(dib); ++y) {
         const auto* row = reinterpret_cast<const Pixel*>(FreeImage_GetScanLine(dib, int(y)));
         for (unsigned x = 0; x < width; ++x) {
-            for (int i = 0; i < colours; ++i) {
-                const double v = row[x].c[i];
-                if (v > brightest && std::isfinite(v)) brightest = v;
-            }
+            for (int i = 0; i < colours; ++i)
+                NoteBrightest(brightest, row[x].c[i]);
         }
     }
     return brightest;
 }
 
-// Values above 1 are tone-mapped with the extended Reinhard operator applied to each pixel's
-// brightest channel V:
-//     V' = V (1 + V / W^2) / (1 + V),  W = the picture's brightest finite value,
-// and all its channels scaled by V' / V. At W = 1 the operator is the identity, so it starts
-// smoothly where a picture first exceeds 1; the brightest pixel maps to exactly 1; dark values
-// keep nearly their slope (V' ~ V for small V), so shadows are not lifted the way the library's
-// logarithmic operators lift them; and scaling all channels alike keeps hues and never pushes a
-// channel past 1 (the operator on luminance would clip saturated colours). The result is then
-// encoded like any 0..1 value.
-template <typename Sample, int Channels> FIBITMAP* Convert(FIBITMAP* dib, const ByteEncoder& encode)
+// Tone-mapped and encoded by the shared rule (FloatToneMap).
+template <typename Sample, int Channels>
+FIBITMAP* Convert(FIBITMAP* dib, const FloatByteEncoder& encode)
 {
     using Pixel = FloatPixel<Sample, Channels>;
     const unsigned width = FreeImage_GetWidth(dib);
@@ -168,30 +101,19 @@ template <typename Sample, int Channels> FIBITMAP* Convert(FIBITMAP* dib, const 
     FIBITMAP* out = FreeImage_Allocate(int(width), int(height), 32, FI_RGBA_RED_MASK,
                                        FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK);
     if (!out) return nullptr;
-    const double white = BrightestFinite<Sample, Channels>(dib);
-    const bool toneMap = white > 1;
-    const double ceiling = toneMap ? white : 1;
-    const double inverseWhiteSquared = toneMap ? 1 / (white * white) : 0;
+    const FloatToneMap tone(BrightestFinite<Sample, Channels>(dib));
     for (unsigned y = 0; y < height; ++y) {
         const auto* src = reinterpret_cast<const Pixel*>(FreeImage_GetScanLine(dib, int(y)));
         BYTE* dst = FreeImage_GetScanLine(out, int(y));
         for (unsigned x = 0; x < width; ++x, dst += 4) {
-            double r = Clamp(src[x].c[0], ceiling);
-            double g = Channels >= 3 ? Clamp(src[x].c[1], ceiling) : r;
-            double b = Channels >= 3 ? Clamp(src[x].c[2], ceiling) : r;
-            if (toneMap) {
-                const double v = std::max({r, g, b});
-                if (v > 0) {
-                    const double scale = (1 + v * inverseWhiteSquared) / (1 + v);
-                    r = std::min(r * scale, 1.0);
-                    g = std::min(g * scale, 1.0);
-                    b = std::min(b * scale, 1.0);
-                }
-            }
+            double r = src[x].c[0];
+            double g = Channels >= 3 ? double(src[x].c[1]) : r;
+            double b = Channels >= 3 ? double(src[x].c[2]) : r;
+            tone.Apply(r, g, b);
             dst[FI_RGBA_RED] = encode(r);
             dst[FI_RGBA_GREEN] = encode(g);
             dst[FI_RGBA_BLUE] = encode(b);
-            dst[FI_RGBA_ALPHA] = Channels == 4 ? AlphaByte(src[x].c[3]) : 255;
+            dst[FI_RGBA_ALPHA] = Channels == 4 ? FloatAlphaByte(src[x].c[3]) : 255;
         }
     }
     return out;
@@ -222,9 +144,7 @@ bool IsFloatType(FREE_IMAGE_TYPE type)
 FIBITMAP* FloatTo32Bits(FIBITMAP* dib, FloatTransfer transfer)
 {
     if (!dib || !FreeImage_HasPixels(dib)) return nullptr;
-    static const ByteEncoder linear(FloatTransfer::kLinear);
-    static const ByteEncoder encoded(FloatTransfer::kDisplayEncoded);
-    const ByteEncoder& encode = transfer == FloatTransfer::kLinear ? linear : encoded;
+    const FloatByteEncoder& encode = FloatByteEncoder::For(transfer);
     switch (FreeImage_GetImageType(dib)) {
     case FIT_FLOAT:
         return Convert<float, 1>(dib, encode);

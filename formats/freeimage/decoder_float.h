@@ -2,14 +2,9 @@
 // Floating-point pictures (Radiance, OpenEXR, PFM, floating-point TIFF) made into the decoder's
 // 8-bit bitmaps: values within 0..1 as stored, brighter pictures tone-mapped.
 
-#include <FreeImage.h>
+#include "formats/float_display/float_display.h"
 
-// How a picture's floating-point samples relate to what a screen shows.
-enum class FloatTransfer
-{
-    kLinear,         // linear light: encoded with the sRGB curve for display
-    kDisplayEncoded, // already encoded for display: only scaled to 8 bits
-};
+#include <FreeImage.h>
 
 // The transfer of a floating-point picture loaded as the library's format fif.
 FloatTransfer FloatTransferOf(FREE_IMAGE_FORMAT fif, FIBITMAP* dib);

@@ -1,7 +1,6 @@
 #include "formats/freeimage/freeimage_codec.h"
 
 #include "formats/bitmap_pages.h"
-#include "formats/dds/dds_read.h"
 #include "formats/freeimage/decoder_client.h"
 #include "formats/ilbm/ilbm_read.h"
 #include "formats/pcx/pcx_read.h"
@@ -186,19 +185,6 @@ Image* LoadSunRaster(ImageCodec* codec, QByteArrayView bytes)
                                                     alphaStride);
                          });
 }
-Image* LoadDds(ImageCodec* codec, QByteArrayView bytes)
-{
-    const std::optional<DdsLayout> layout = DdsReadHeader(bytes);
-    if (!layout) return nullptr;
-    // Blocks decode to 32-bit pixels with alpha, as the library describes them.
-    const PixelFormat format(32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000);
-    const ImageDesc desc(layout->width, layout->height, 0, &format, nullptr);
-    return BuildOwnImage(codec, layout->width, layout->height, layout->alpha, 32, desc,
-                         [&](u8* pixels, u64 stride, u8* alphaBits, u64 alphaStride) {
-                             return DdsDecode(bytes, *layout, pixels, stride, alphaBits,
-                                              alphaStride);
-                         });
-}
 } // namespace
 
 bool ReadWholeStream(Stream& stream, QByteArray& out)
@@ -257,15 +243,15 @@ Image* FreeImageCodec::Load(Stream* stream)
     if (!ReadWholeStream(*stream, bytes)) return nullptr;
     if (m_id == kDirectDrawId && !bytes.startsWith("DDS ")) return nullptr;
     // Where the library is wrong, Vistrel's own readers decode: PCX (common layouts refused),
-    // ILBM (hold-and-modify, half-brite and masks decoded wrongly), Sun rasters (full colour maps
-    // refused, zero padding read as alpha; 1-bit ones without a map stay the library's) and
-    // DXT1/3/5 DirectDraw surfaces (partly filled edge blocks dropped).
+    // ILBM (hold-and-modify, half-brite and masks decoded wrongly) and Sun rasters (full colour
+    // maps refused, zero padding read as alpha; 1-bit ones without a map stay the library's).
+    // DirectDraw surfaces have a codec of their own in the built-in plug-in, bound ahead of this
+    // entry; what reaches the library here is what that codec refuses.
     try {
         if (m_id == kFreeImagePcxId) return LoadPcx(this, bytes);
         if (m_id == kFreeImageIlbmId) return LoadIlbm(this, bytes);
         if (m_id == kFreeImageSunRasterId && SunRasterReadHeader(bytes))
             return LoadSunRaster(this, bytes);
-        if (m_id == kDirectDrawId && DdsReadHeader(bytes)) return LoadDds(this, bytes);
     } catch (const std::bad_alloc&) {
         return nullptr;
     }

@@ -78,6 +78,28 @@ QByteArray Texture565(int width, int height)
     return stream.Data();
 }
 
+// A DirectDraw surface of zero pixels: a legacy header (FourCC, or masks when the FourCC is 0),
+// with an extension header when dxgi is not 0.
+QByteArray Dds(u32 width, u32 height, const char* fourCc, u32 dxgi, u32 bits, u64 dataBytes)
+{
+    QByteArray b("DDS ");
+    for (u32 v : {124u, 0x1007u, height, width, 0u, 0u, 0u})
+        Put32(b, v);
+    b.append(QByteArray(44, 0));
+    const bool masked = !fourCc && !dxgi;
+    Put32(b, 32);
+    Put32(b, masked ? 0x41u : 0x4u);
+    b.append(dxgi ? "DX10" : masked ? QByteArray(4, 0) : QByteArray(fourCc, 4));
+    for (u32 v : {bits, masked ? 0xFF0000u : 0u, masked ? 0xFF00u : 0u, masked ? 0xFFu : 0u,
+                  masked ? 0xFF000000u : 0u, 0x1000u, 0u, 0u, 0u, 0u})
+        Put32(b, v);
+    if (dxgi) {
+        for (u32 v : {dxgi, 3u, 0u, 1u, 0u})
+            Put32(b, v);
+    }
+    return b.append(QByteArray(qsizetype(dataBytes), 0));
+}
+
 // The picture of an item through its formats in binding order; null when none reads it.
 Image* Load(Item& item)
 {
@@ -218,6 +240,17 @@ TEST_F(MainStatusBarTest, PicturePanes)
         // The texture reader reports the 32-bit pixels it decodes into and the file's own
         // layout, red in the low bits.
         {"r5g6b5.t", [] { return Texture565(8, 4); }, "8 x 4 @ 32", "R5:G6:B5", "Uncompressed"},
+        // DirectDraw surfaces: the description names the stored format, the depth is its bits
+        // a pixel; block and floating-point data have no channel masks to show.
+        {"bc7.dds", [] { return Dds(9, 6, nullptr, 98, 0, 6 * 16); }, "9 x 6 @ 8", "", "BC7"},
+        {"dxt5.dds", [] { return Dds(8, 4, "DXT5", 0, 0, 2 * 16); }, "8 x 4 @ 8", "", "DXT5"},
+        {"dxt1.dds", [] { return Dds(8, 4, "DXT1", 0, 0, 2 * 8); }, "8 x 4 @ 4", "", "DXT1"},
+        {"bc5.dds", [] { return Dds(4, 4, nullptr, 83, 0, 16); }, "4 x 4 @ 8", "",
+         "BC5 (red/green)"},
+        {"half.dds", [] { return Dds(3, 2, nullptr, 10, 0, 6 * 8); }, "3 x 2 @ 64", "",
+         "R16G16B16A16F"},
+        {"argb.dds", [] { return Dds(3, 2, nullptr, 0, 32, 6 * 4); }, "3 x 2 @ 32", "B8:G8:R8:A8",
+         "A8R8G8B8"},
         // Read as a BMP by its signature, refused by the reader.
         {"broken.bmp", [] { return QByteArray("BM").append(60, char(0x7F)); }, "", "", ""},
     };

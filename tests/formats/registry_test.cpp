@@ -119,7 +119,7 @@ TEST_F(Registry, PluginsAndProvidersInTheirOrder)
     QStringList builtin;
     for (Provider* p = manager->LastPlugin()->FirstProvider(); p; p = p->NextProviderInList())
         builtin.append(ShortName(p));
-    EXPECT_EQ(builtin, QStringList({"PosixFS", "MRT", "BMP"}));
+    EXPECT_EQ(builtin, QStringList({"PosixFS", "MRT", "BMP", "DDS"}));
 }
 
 TEST_F(Registry, FilesAreClassifiedByTheirBytesOnly)
@@ -145,11 +145,60 @@ TEST_F(Registry, FilesAreClassifiedByTheirBytesOnly)
     image->Release();
 }
 
+// A DDS of a 4 x 4 A8R8G8B8 picture whose header claims mipLevels levels; only level 0 is
+// stored.
+QByteArray Dds(u32 mipLevels, u32 width = 4)
+{
+    QByteArray f("DDS ");
+    auto put = [&f](u32 v) {
+        char b[4];
+        qToLittleEndian<u32>(v, b);
+        f.append(b, 4);
+    };
+    for (u32 v : {124u, 0x21007u, 4u, width, 0u, 0u, mipLevels})
+        put(v);
+    f.append(QByteArray(44, 0));
+    for (u32 v :
+         {32u, 0x41u, 0u, 32u, 0xFF0000u, 0xFF00u, 0xFFu, 0xFF000000u, 0x1000u, 0u, 0u, 0u, 0u})
+        put(v);
+    for (u32 i = 0; i < 4 * width; ++i)
+        f.append(QByteArray("\x10\x20\x30\xFF", 4));
+    return f;
+}
+
+TEST_F(Registry, OwnDdsCodecIsBoundAheadOfTheLibraryEntry)
+{
+    // Both read it: Vistrel's codec first, asked before BMP even where a width of 40 passes
+    // BMP's loose header test.
+    temp.WriteFile("plain.dds", Dds(1));
+    EXPECT_EQ(Bound("plain.dds"), QStringList({"DDS", "DirectDraw Surface"}));
+    temp.WriteFile("forty.dds", Dds(1, 40));
+    EXPECT_EQ(Bound("forty.dds").first(), "DDS");
+
+    // Levels the file does not hold: Vistrel's codec refuses it, the library reads level 0.
+    temp.WriteFile("short.dds", Dds(3));
+    EXPECT_EQ(Bound("short.dds"), QStringList({"DirectDraw Surface"}));
+    Item* item = LocateItem(*manager, temp / "short.dds");
+    Stream* stream = item->OpenStream(kModeRead);
+    auto* codec = dynamic_cast<ImageCodec*>(item->GetProvider(2));
+    ASSERT_NE(codec, nullptr);
+    Image* image = codec->Load(stream);
+    item->CloseStream(stream, true);
+    ASSERT_NE(image, nullptr);
+    Size size;
+    EXPECT_TRUE(image->GetSize(size));
+    EXPECT_EQ(size, (Size{4, 4}));
+    image->Release();
+}
+
 TEST_F(Registry, CodecBaseAnswers)
 {
     temp.WriteFile("picture.bmp", SolidBmp(2, 2));
     Item* item = LocateItem(*manager, temp / "picture.bmp");
-    auto* bmp = dynamic_cast<ImageCodec*>(manager->LastPlugin()->LastProvider());
+    ImageCodec* bmp = nullptr;
+    for (Provider* p = manager->LastPlugin()->FirstProvider(); p; p = p->NextProviderInList()) {
+        if (ShortName(p) == "BMP") bmp = dynamic_cast<ImageCodec*>(p);
+    }
     ASSERT_NE(bmp, nullptr);
     EXPECT_TRUE(bmp->Accepts(item, nullptr, 2));
     EXPECT_FALSE(bmp->Accepts(item, nullptr, 1));

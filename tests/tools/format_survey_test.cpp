@@ -446,7 +446,7 @@ QByteArray Sgi()
 
 struct Row
 {
-    const char* entry; // the table entry's name
+    const char* entry; // the short name of the format that reads it
     const char* name;  // what the file is
     std::function<QByteArray()> make;
     std::function<Rgba(u32, u32)> picture;
@@ -538,8 +538,9 @@ TEST(FormatSurvey, EveryMakeableFormatLoadsThroughTheRegistryAsItsEntry)
         {"Adobe PhotoShop", "psd", Psd, Colour, true, 0},
         {"Pixel Map", "xpm", lib(rgb, FIF_XPM), Colour, false, 0},
         {"XBM", "xbm", Xbm, BlackWhite, false, 0},
-        {"DirectDraw Surface", "dds", Dds, Colour, true, 0},
-        {"DirectDraw Surface", "dds", DdsDxt1, BlockColour, false, 8},
+        // Read by Vistrel's own codec, bound ahead of the library's entry.
+        {"DDS", "dds", Dds, Colour, true, 0},
+        {"DDS", "dds", DdsDxt1, BlockColour, false, 8},
         {"Graphics Interchange Format", "gif", lib(Indexed, FIF_GIF), Palette, false, 0},
         {"Radiance High Dynamic Range", "hdr", lib([] { return Float(false); }, FIF_HDR), Encoded,
          false, 2}, // the shared exponent rounds
