@@ -17,8 +17,9 @@
 
 namespace {
 
-constexpr const char16_t* kInfo[] = {u"DDS", u"DirectDraw Surface", u"DirectDraw Surface", u".dds",
-                                     u".dds"};
+// The display name differs from the library's DDS entry, which the convert dialog lists too.
+constexpr const char16_t* kInfo[] = {u"DDS", u"DirectDraw Surface (BC1-BC7)",
+                                     u"DirectDraw Surface texture", u".dds", u".dds"};
 
 struct Releaser
 {

@@ -636,7 +636,8 @@ TEST(DdsCodec, DescribesItselfAsAReadOnlyFormat)
 {
     DdsCodec codec;
     QString text;
-    const char* expected[] = {"DDS", "DirectDraw Surface", "DirectDraw Surface", ".dds", ".dds"};
+    const char* expected[] = {"DDS", "DirectDraw Surface (BC1-BC7)", "DirectDraw Surface texture",
+                              ".dds", ".dds"};
     for (u32 i = 0; i < 5; ++i) {
         ASSERT_TRUE(codec.GetInfo(i, text));
         EXPECT_EQ(text, expected[i]);
