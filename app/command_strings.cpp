@@ -25,6 +25,10 @@ constexpr StringResource kCommandStrings[] = {
     {cmd::kTransparencyWhite,
      "Show transparency, the checkerboard's colours swapped.\n"
      "Show transparency (checkerboard, white first)"},
+    {cmd::kNextLevel, "Show the next mip level of the texture\nNext level"},
+    {cmd::kPrevLevel, "Show the previous mip level of the texture\nPrevious level"},
+    {cmd::kNextFrame, "Show the next face, slice or page\nNext face or page"},
+    {cmd::kPrevFrame, "Show the previous face, slice or page\nPrevious face or page"},
     {cmd::kReread, "Refresh view\nRefresh"},
     {cmd::kChangeDirectory, "Change directory\nChange directory"},
     {cmd::kAbout, "Show the program's name and version\nAbout"},

@@ -31,6 +31,11 @@ constexpr MenuItem kImageMenu[] = {
     {cmd::kFlipVertically, "Flip &vertically"},
     {0, nullptr},
     {cmd::kConvert, "Convert image...\tCtrl+F"},
+    {0, nullptr},
+    {cmd::kNextLevel, "&Next level\tAlt+PgDown"},
+    {cmd::kPrevLevel, "Pre&vious level\tAlt+PgUp"},
+    {cmd::kNextFrame, "Next &face or page\tAlt+Shift+PgDown"},
+    {cmd::kPrevFrame, "Previous f&ace or page\tAlt+Shift+PgUp"},
 };
 constexpr MenuItem kArrangementMenu[] = {
     {cmd::kArrangeVertical, "Vertical"},
@@ -66,6 +71,10 @@ constexpr Accelerator kAccelerators[] = {
     {"Ctrl+S", cmd::kFileSave},
     {"F6", cmd::kNextPane},
     {"Shift+F6", cmd::kPrevPane},
+    {"Alt+PgDown", cmd::kNextLevel},
+    {"Alt+PgUp", cmd::kPrevLevel},
+    {"Alt+Shift+PgDown", cmd::kNextFrame},
+    {"Alt+Shift+PgUp", cmd::kPrevFrame},
 };
 
 void AddMenuItems(QMenu& menu, std::span<const MenuItem> items, CommandRouter& router)

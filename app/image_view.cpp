@@ -1,5 +1,6 @@
 #include "app/image_view.h"
 
+#include "app/image_position.h"
 #include "app/image_view_host.h"
 #include "controls/command_ids.h"
 #include "controls/command_router.h"
@@ -255,6 +256,45 @@ bool CImageView::ToggleFlipVertical()
     m_flipVertical = !m_flipVertical;
     update();
     return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Levels, faces, slices and pages
+
+bool CImageView::StepSurface(int delta)
+{
+    if (!m_image || !::StepSurface(*m_image, delta)) return false;
+    OnStepped();
+    return true;
+}
+
+bool CImageView::StepFrame(int delta)
+{
+    if (!m_image || !::StepFrame(*m_image, delta)) return false;
+    OnStepped();
+    return true;
+}
+
+bool CImageView::CanStepSurface() const
+{
+    return m_image && GetImagePosition(*m_image).surfaces > 1;
+}
+
+bool CImageView::CanStepFrame() const
+{
+    return m_image && GetImagePosition(*m_image).frames > 1;
+}
+
+void CImageView::OnStepped()
+{
+    Size size;
+    if (m_image->GetSize(size)) {
+        // A pan made for another size would put the picture somewhere else.
+        if (size.cx != m_imageSize.cx || size.cy != m_imageSize.cy) m_pan = {};
+        m_imageSize = size;
+    }
+    if (m_host) m_host->OnImageStepped(m_image);
+    update();
 }
 
 Size CImageView::GetDeviceSize() const

@@ -41,6 +41,9 @@ public:
     bool Initialise();
     // Describes item and image (either may be null); the panes follow at the next update.
     void SetFileInfo(Item* item, Image* image);
+    // Describes image (or none) alone, as after stepping to another of its levels, faces or
+    // pages; the dimensions pane then names the one shown ("face +X level 3/12 512 x 512 @ 32").
+    void SetImageInfo(Image* image);
     // How an item's icon handle becomes a picture (the installed shell services' lookup);
     // without one the type pane shows no icon.
     void SetIconLookup(QIcon (*lookup)(IconHandle)) { m_iconLookup = lookup; }
@@ -98,6 +101,7 @@ private:
     i32 m_width = -1;
     i32 m_height = -1;
     i32 m_bitDepth = -1;
+    QString m_position; // which face, slice, page and level is shown; empty for a single one
     QString m_layout;
     QString m_description;
 

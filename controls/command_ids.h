@@ -46,6 +46,11 @@ inline constexpr u32 kBorderBox = 32820;
 inline constexpr u32 kTransparencyBlack = 32816; // checkerboard, bottom-left square black
 inline constexpr u32 kTransparencyWhite = 32821; // checkerboard, bottom-left square white
 inline constexpr u32 kPrint = 57607;
+// Image: the next and previous mip level (surface) and face, slice or page (frame)
+inline constexpr u32 kNextLevel = 32840;
+inline constexpr u32 kPrevLevel = 32841;
+inline constexpr u32 kNextFrame = 32842;
+inline constexpr u32 kPrevFrame = 32843;
 } // namespace cmd
 
 namespace res {

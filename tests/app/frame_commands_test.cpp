@@ -616,6 +616,8 @@ TEST_F(FrameCommandsTest, MenuTextsAndAccelerators)
         {2, 2, cmd::kRotate, "&Rotate..."},
         {2, 5, cmd::kFlipVertically, "Flip &vertically"},
         {2, 7, cmd::kConvert, "Convert image...\tCtrl+F"},
+        {2, 9, cmd::kNextLevel, "&Next level\tAlt+PgDown"},
+        {2, 12, cmd::kPrevFrame, "Previous f&ace or page\tAlt+Shift+PgUp"},
         {3, 0, cmd::kViewToolbar, "&Toolbar"},
         {3, 1, cmd::kViewStatusBar, "&Status Bar"},
         {3, 5, cmd::kFileList, "File list"},
@@ -656,6 +658,10 @@ TEST_F(FrameCommandsTest, MenuTextsAndAccelerators)
         {"F5", cmd::kReread},         {"Ctrl+D", cmd::kChangeDirectory},
         {"Ctrl+S", cmd::kFileSave},   {"F6", cmd::kNextPane},
         {"Shift+F6", cmd::kPrevPane},
+        {"Alt+PgDown", cmd::kNextLevel},
+        {"Alt+PgUp", cmd::kPrevLevel},
+        {"Alt+Shift+PgDown", cmd::kNextFrame},
+        {"Alt+Shift+PgUp", cmd::kPrevFrame},
     };
     for (const auto& [key, id] : accelerators) {
         ASSERT_TRUE(keys.count(key)) << key;
