@@ -165,18 +165,19 @@ Image* BuildImage(ImageCodec* codec, const DecodedPicture& picture, i32 formatId
         image.reset(new (std::nothrow) Image(codec));
     bytes = QByteArray(); // the file's copy is not needed while the image is built
     if (!image) return nullptr;
-    Frame* first = image->AddFrame();
-    if (!first || !BuildSurface(*first, picture)) return nullptr;
-    for (u32 page = 1; page < picture.pageCount; ++page) {
-        // Attached without becoming current: a page is decoded when it is shown.
-        auto* frame = static_cast<PageFrame*>(image->CreateFrame());
+    // Frames are attached without becoming current through AddFrame: a page frame that becomes
+    // current decodes its page, and the first has its pixels already.
+    for (u32 page = 0; page < std::max(picture.pageCount, 1u); ++page) {
+        std::unique_ptr<Frame, Releaser> frame(image->CreateFrame());
         if (!frame) return nullptr;
-        frame->page = page;
-        if (!image->AttachFrame(frame)) {
-            delete frame;
-            return nullptr;
-        }
+        if (page > 0) static_cast<PageFrame*>(frame.get())->page = page;
+        if (page == 0 && !BuildSurface(*frame, picture)) return nullptr;
+        if (!image->AttachFrame(frame.get())) return nullptr;
+        frame.release();
     }
+    Frame* first = nullptr;
+    image->NextFrame(first);
+    image->SetCurrentFrame(first);
     return image.release();
 }
 
