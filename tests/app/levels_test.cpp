@@ -10,14 +10,20 @@
 #include "browser/folder_tree_view.h"
 #include "controls/command_ids.h"
 #include "controls/command_router.h"
+#include "convert/convert_dialog.h"
+#include "formats/texture/texture_codec.h"
+#include "framework/memory_stream.h"
 #include "image/frame.h"
 #include "image/image.h"
+#include "image/surface.h"
 #include "support/temp_dir.h"
 
 #include <FreeImage.h>
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QDir>
+#include <QPushButton>
+#include <QTimer>
 #include <QTest>
 
 #include <numbers>
@@ -144,10 +150,10 @@ protected:
         QDir::setCurrent(m_previousDir);
     }
 
-    void Start()
+    void Start(const QString& file = QStringLiteral("levels.t"))
     {
         m_app = std::make_unique<CVistrelApp>();
-        ASSERT_TRUE(m_app->InitInstance({m_dir / "levels.t"}));
+        ASSERT_TRUE(m_app->InitInstance({m_dir / file}));
         Settle();
         ASSERT_NE(m_app->GetMainFrame(), nullptr);
         QApplication::setActiveWindow(&Frame());
@@ -318,5 +324,45 @@ TEST_F(LevelsTest, StepsThroughLevelsFacesAndPages)
     Router().UpdateAll();
     for (u32 id : {cmd::kNextLevel, cmd::kPrevLevel, cmd::kNextFrame, cmd::kPrevFrame})
         EXPECT_FALSE(Router().IsEnabled(id)) << id;
+}
+// Converting while another face and level are shown writes the first face's first level.
+TEST_F(LevelsTest, ConversionWritesTheFirstLevelOfTheFirstFace)
+{
+    // Started on the cube map, so that it is the one file selected.
+    ASSERT_NO_FATAL_FAILURE(Start(QStringLiteral("cube.dds")));
+    ASSERT_TRUE(Router().Execute(cmd::kNextFrame));
+    ASSERT_TRUE(Router().Execute(cmd::kNextFrame));
+    ASSERT_TRUE(Router().Execute(cmd::kNextLevel));
+    QTimer poll;
+    poll.setInterval(10);
+    bool clicked = false;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* dialog = dynamic_cast<ConvertDialog*>(QApplication::activeModalWidget());
+        if (!dialog || clicked) return;
+        clicked = true;
+        dialog->GetOkButton()->click();
+    });
+    poll.start();
+    ASSERT_TRUE(Router().Execute(cmd::kConvert));
+    poll.stop();
+    Settle();
+    ASSERT_TRUE(clicked);
+
+    const QByteArray written = ReadWholeFile(m_dir / "cube.t");
+    ASSERT_GT(written.size(), 59);
+    MemoryStream stream(written, kModeRead);
+    TextureCodec codec;
+    Image* image = codec.Load(&stream);
+    ASSERT_NE(image, nullptr);
+    Size size;
+    EXPECT_TRUE(image->GetSize(size));
+    EXPECT_EQ(size.cx, 4);
+    EXPECT_EQ(size.cy, 4);
+    // Red tells the face (10 for +X, 30 for +Y) and green the level (0 for the first), within
+    // what a block encoding keeps.
+    const u8* p = image->GetCurrentFrame()->GetCurrentSurface()->GetDC()->ScanLine(0);
+    EXPECT_NEAR(p[2], 10, 4);
+    EXPECT_NEAR(p[1], 0, 4);
+    image->Release();
 }
 } // namespace
