@@ -925,7 +925,9 @@ TEST_F(DecoderClientTest, RepliesThatDoNotAddUpAreRefused)
                 {4, "no memfd"},
                 {5, "answer of another kind"},
                 {6, "palette too long"},
-                {7, "pixel bytes not width x height x 4"}};
+                {7, "pixel bytes not width x height x 4"},
+                {8, "no pages"},
+                {9, "more pages than allowed"}};
     for (const auto& l : lies) {
         EXPECT_FALSE(m_client.Load(l.lie, bytes).has_value()) << l.what;
         EXPECT_TRUE(m_client.Load(0, bytes).has_value()) << "after " << l.what;
