@@ -63,12 +63,12 @@ void WriteDxt5Levels(const QString& path, u32 side)
         for (int i = 0; i < 4; ++i)
             bytes[at + i] = char(u8(v >> (8 * i)));
     };
-    put(0, 1);      // version
-    put(4, 8);      // DXT5
-    put(12, 0);     // the full chain
+    put(0, 1);  // version
+    put(4, 8);  // DXT5
+    put(12, 0); // the full chain
     put(16, side);
     put(20, side);
-    bytes[24] = 1;  // alpha
+    bytes[24] = 1; // alpha
     u32 state = 777;
     for (u32 level = side; level >= 1; level /= 2) {
         // A level below 4 pixels keeps part of its block row (its height / 4 of it).

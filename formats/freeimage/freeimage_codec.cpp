@@ -155,8 +155,7 @@ Frame* PagedImage::CreateFrame()
 
 // The image of a decoded picture, or null; for a file of several pages, the first page shown and
 // the others decoded when shown. Takes the file's bytes when the image keeps them.
-Image* BuildImage(ImageCodec* codec, const DecodedPicture& picture, i32 formatId,
-                  QByteArray& bytes)
+Image* BuildImage(ImageCodec* codec, const DecodedPicture& picture, i32 formatId, QByteArray& bytes)
 {
     RefPtr<Image> image;
     if (picture.pageCount > 1)
