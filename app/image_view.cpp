@@ -117,13 +117,20 @@ u32 DrawFlags(int transparencyMode)
     }
 }
 
-// True when the current frame is one surface whose display bitmap covers the whole bounding
-// rectangle, so that drawing it leaves no pixel of the destination untouched.
+// True when the current frame draws one surface whose display bitmap covers the whole bounding
+// rectangle, so that drawing it leaves no pixel of the destination untouched. Surfaces without
+// bounds (the mip levels that are not shown) draw nothing.
 bool CoversBounds(Image& image, Size size)
 {
     Frame* frame = image.GetCurrentFrame();
-    Surface* surface = frame ? frame->GetFirstSurface() : nullptr;
-    if (!surface || surface->GetNextSurface() || surface->GetFirstChild()) return false;
+    Surface* surface = nullptr;
+    Rect bounds;
+    for (Surface* cursor = nullptr; frame && frame->NextSurface(cursor);) {
+        if (!cursor->GetBounds(bounds)) continue;
+        if (surface) return false;
+        surface = cursor;
+    }
+    if (!surface || surface->GetFirstChild()) return false;
     const Bitmap* display = surface->GetDC();
     return display && surface->GetX() == 0 && surface->GetY() == 0 &&
            i64(display->Width()) == size.cx && i64(display->Height()) == size.cy;
