@@ -22,6 +22,14 @@ constexpr MenuItem kEditMenu[] = {
     {cmd::kCut, "Cu&t\tCtrl+X"},     {cmd::kCopy, "&Copy\tCtrl+C"},
     {cmd::kPaste, "&Paste\tCtrl+V"},
 };
+constexpr MenuItem kChannelMenu[] = {
+    {cmd::kChannelRgba, "RGB&A\tCtrl+1"},
+    {cmd::kChannelRgb, "RG&B, alpha ignored\tCtrl+2"},
+    {cmd::kChannelRed, "&Red\tCtrl+3"},
+    {cmd::kChannelGreen, "&Green\tCtrl+4"},
+    {cmd::kChannelBlue, "B&lue\tCtrl+5"},
+    {cmd::kChannelAlpha, "Al&pha\tCtrl+6"},
+};
 constexpr MenuItem kImageMenu[] = {
     {cmd::kRotateLeft, "Rotate &left"},
     {cmd::kRotateRight, "Rotate &right"},
@@ -29,6 +37,8 @@ constexpr MenuItem kImageMenu[] = {
     {0, nullptr},
     {cmd::kFlipHorizontally, "Flip &horizontally"},
     {cmd::kFlipVertically, "Flip &vertically"},
+    {0, nullptr},
+    {0, "C&hannels", kChannelMenu},
     {0, nullptr},
     {cmd::kConvert, "Convert image...\tCtrl+F"},
 };
@@ -66,6 +76,12 @@ constexpr Accelerator kAccelerators[] = {
     {"Ctrl+S", cmd::kFileSave},
     {"F6", cmd::kNextPane},
     {"Shift+F6", cmd::kPrevPane},
+    {"Ctrl+1", cmd::kChannelRgba},
+    {"Ctrl+2", cmd::kChannelRgb},
+    {"Ctrl+3", cmd::kChannelRed},
+    {"Ctrl+4", cmd::kChannelGreen},
+    {"Ctrl+5", cmd::kChannelBlue},
+    {"Ctrl+6", cmd::kChannelAlpha},
 };
 
 void AddMenuItems(QMenu& menu, std::span<const MenuItem> items, CommandRouter& router)
