@@ -38,9 +38,9 @@ constexpr MenuItem kImageMenu[] = {
     {cmd::kFlipHorizontally, "Flip &horizontally"},
     {cmd::kFlipVertically, "Flip &vertically"},
     {0, nullptr},
-    {0, "C&hannels", kChannelMenu},
-    {0, nullptr},
     {cmd::kConvert, "Convert image...\tCtrl+F"},
+    {0, nullptr},
+    {0, "C&hannels", kChannelMenu},
 };
 constexpr MenuItem kArrangementMenu[] = {
     {cmd::kArrangeVertical, "Vertical"},
