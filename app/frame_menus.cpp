@@ -23,12 +23,9 @@ constexpr MenuItem kEditMenu[] = {
     {cmd::kPaste, "&Paste\tCtrl+V"},
 };
 constexpr MenuItem kChannelMenu[] = {
-    {cmd::kChannelRgba, "RGB&A\tCtrl+1"},
-    {cmd::kChannelRgb, "RG&B, alpha ignored\tCtrl+2"},
-    {cmd::kChannelRed, "&Red\tCtrl+3"},
-    {cmd::kChannelGreen, "&Green\tCtrl+4"},
-    {cmd::kChannelBlue, "B&lue\tCtrl+5"},
-    {cmd::kChannelAlpha, "Al&pha\tCtrl+6"},
+    {cmd::kChannelRgba, "RGB&A\tCtrl+1"}, {cmd::kChannelRgb, "RG&B, alpha ignored\tCtrl+2"},
+    {cmd::kChannelRed, "&Red\tCtrl+3"},   {cmd::kChannelGreen, "&Green\tCtrl+4"},
+    {cmd::kChannelBlue, "B&lue\tCtrl+5"}, {cmd::kChannelAlpha, "Al&pha\tCtrl+6"},
 };
 constexpr MenuItem kImageMenu[] = {
     {cmd::kRotateLeft, "Rotate &left"},

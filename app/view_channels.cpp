@@ -112,6 +112,7 @@ QString PixelInfoText(Surface& surface, i32 x, i32 y)
     if (const Bitmap* alpha = surface.GetAlphaDC();
         alpha && alpha->Width() == display->Width() && alpha->Height() == display->Height())
         text += QStringLiteral(" A %1").arg(alpha->ScanLine(u32(py))[px]);
-    if (IsBlockCompressed(surface)) text += QStringLiteral(", block %1, %2").arg(px / 4).arg(py / 4);
+    if (IsBlockCompressed(surface))
+        text += QStringLiteral(", block %1, %2").arg(px / 4).arg(py / 4);
     return text;
 }

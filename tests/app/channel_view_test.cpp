@@ -237,9 +237,9 @@ TEST_F(ChannelViewTest, PixelUnderThePointerAtAnyTurnAndMirror)
         for (QPoint probe : probes) {
             const QPoint at = PanePointOf(probe.x(), probe.y(), 40, 20, 4, QSize(300, 300),
                                           c.degrees, c.flipH, c.flipV);
-            SCOPED_TRACE(testing::Message() << c.degrees << " degrees, flips " << c.flipH
-                                            << c.flipV << ", pixel " << probe.x() << ","
-                                            << probe.y() << " at " << at.x() << "," << at.y());
+            SCOPED_TRACE(testing::Message()
+                         << c.degrees << " degrees, flips " << c.flipH << c.flipV << ", pixel "
+                         << probe.x() << "," << probe.y() << " at " << at.x() << "," << at.y());
             MoveTo(at);
             EXPECT_EQ(Message(), QStringLiteral("x %1, y %2: R %1 G %2 B 7 A 255")
                                      .arg(probe.x())
@@ -271,8 +271,9 @@ TEST_F(ChannelViewTest, PixelTextClearsOffThePictureAndOnLeavingAndNamesTheBlock
     EXPECT_EQ(host.messages.size(), count) << "a second leave takes nothing back";
 
     // Block-compressed sources also name the 4 x 4 block.
-    ASSERT_NO_FATAL_FAILURE(Show("blocks.t", Texture(16, 8, [](int, int) { return 0xFF000000u; }, 1),
-                                 100, 100));
+    const PixelFn black = [](int, int) { return 0xFF000000u; };
+    const QByteArray blocks = Texture(16, 8, black, 1);
+    ASSERT_NO_FATAL_FAILURE(Show("blocks.t", blocks, 100, 100));
     Paint();
     MoveTo({42 + 9, 46 + 5}); // the picture lies at (42, 46): pixel (9, 5)
     const QString text = QString::fromStdString(Message());

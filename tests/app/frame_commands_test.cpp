@@ -458,7 +458,8 @@ TEST_F(FrameCommandsTest, ChannelKeysWorkWhereverTheFocusIsAndTheModeStaysFromPi
     View().grab();
     const Bitmap* drawn = View().GetOffscreenBitmap();
     ASSERT_NE(drawn, nullptr);
-    const u32 centre = reinterpret_cast<const u32*>(drawn->ScanLine(drawn->Height() / 2))[drawn->Width() / 2];
+    const u32 centre =
+        reinterpret_cast<const u32*>(drawn->ScanLine(drawn->Height() / 2))[drawn->Width() / 2];
     EXPECT_EQ(centre & 0xFFFFFF, 0xC8C8C8u);
 }
 
@@ -719,14 +720,17 @@ TEST_F(FrameCommandsTest, MenuTextsAndAccelerators)
         {"Ctrl+F", cmd::kConvert},    {"Ctrl+R", cmd::kReread},
         {"F5", cmd::kReread},         {"Ctrl+D", cmd::kChangeDirectory},
         {"Ctrl+S", cmd::kFileSave},   {"F6", cmd::kNextPane},
-        {"Shift+F6", cmd::kPrevPane},  {"Ctrl+1", cmd::kChannelRgba},
-        {"Ctrl+2", cmd::kChannelRgb}, {"Ctrl+3", cmd::kChannelRed},
-        {"Ctrl+4", cmd::kChannelGreen}, {"Ctrl+5", cmd::kChannelBlue},
-        {"Ctrl+6", cmd::kChannelAlpha},
+        {"Shift+F6", cmd::kPrevPane},
     };
     for (const auto& [key, id] : accelerators) {
         ASSERT_TRUE(keys.count(key)) << key;
         EXPECT_EQ(keys[key], id) << key;
+    }
+    // The channels: Ctrl+1 to Ctrl+6 in command order.
+    for (u32 i = 0; i < 6; ++i) {
+        const QString key = QStringLiteral("Ctrl+%1").arg(i + 1);
+        ASSERT_TRUE(keys.count(key)) << key.toStdString();
+        EXPECT_EQ(keys[key], cmd::kChannelRgba + i) << key.toStdString();
     }
 }
 
