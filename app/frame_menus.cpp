@@ -5,6 +5,7 @@
 #include "controls/command_router.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
@@ -37,7 +38,7 @@ constexpr MenuItem kImageMenu[] = {
     {0, nullptr},
     {cmd::kConvert, "Convert image...\tCtrl+F"},
     {0, nullptr},
-    {0, "C&hannels", kChannelMenu},
+    {0, "C&hannels", kChannelMenu, true},
 };
 constexpr MenuItem kArrangementMenu[] = {
     {cmd::kArrangeVertical, "Vertical"},
@@ -81,17 +82,22 @@ constexpr Accelerator kAccelerators[] = {
     {"Ctrl+6", cmd::kChannelAlpha},
 };
 
-void AddMenuItems(QMenu& menu, std::span<const MenuItem> items, CommandRouter& router)
+void AddMenuItems(QMenu& menu, std::span<const MenuItem> items, CommandRouter& router,
+                  QActionGroup* group = nullptr)
 {
     for (const MenuItem& item : items) {
         if (!item.text) {
             menu.addSeparator();
         } else if (!item.submenu.empty()) {
-            AddMenuItems(*menu.addMenu(QString::fromUtf8(item.text)), item.submenu, router);
+            QMenu& submenu = *menu.addMenu(QString::fromUtf8(item.text));
+            // The group only gives the items their radio marks; the update rules check them.
+            QActionGroup* radio = item.radio ? new QActionGroup(&submenu) : nullptr;
+            AddMenuItems(submenu, item.submenu, router, radio);
         } else {
             // The text after the tab is only shown: the accelerator table carries the keys.
             QAction* action = router.CreateAction(item.id, QString::fromUtf8(item.text), &menu);
             action->setStatusTip(CommandPrompt(item.id));
+            if (group) group->addAction(action);
             menu.addAction(action);
         }
     }
