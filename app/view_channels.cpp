@@ -1,5 +1,6 @@
 #include "app/view_channels.h"
 
+#include "image/parallel_rows.h"
 #include "image/surface.h"
 
 #include <cstring>
@@ -29,27 +30,32 @@ std::unique_ptr<Bitmap> MakeChannelBitmap(Surface& surface, int mode)
     if (!IsSingleChannel(mode)) return nullptr;
     const Bitmap* display = surface.GetDC();
     if (!display || display->BitsPerPixel() != 32) return nullptr;
-    std::unique_ptr<Bitmap> grey = Bitmap::Create(display->Width(), display->Height(), 32);
+    const u32 width = display->Width();
+    std::unique_ptr<Bitmap> grey = Bitmap::Create(width, display->Height(), 32);
     if (!grey) return nullptr;
-    const u64 count = u64(display->Width()) * display->Height();
     auto* out = reinterpret_cast<u32*>(grey->Bits());
-    if (mode == kChannelsAlpha) {
-        // Without an alpha plane every pixel is opaque.
-        const Bitmap* alpha = surface.GetAlphaDC();
-        if (!alpha) {
-            std::memset(out, 0xFF, count * 4);
-            return grey;
-        }
-        const u8* in = alpha->Bits();
-        for (u64 i = 0; i < count; ++i)
-            out[i] = u32(in[i]) * 0x010101u;
+    // Without an alpha plane every pixel is opaque.
+    const Bitmap* alpha = mode == kChannelsAlpha ? surface.GetAlphaDC() : nullptr;
+    if (mode == kChannelsAlpha &&
+        (!alpha || alpha->Width() != width || alpha->Height() != display->Height())) {
+        std::memset(out, 0xFF, grey->ByteCount());
         return grey;
     }
-    // Pixel words are 0x00RRGGBB.
+    // Pixel words are 0x00RRGGBB; rows are packed, so row r starts at pixel r x width.
     const int shift = mode == kChannelsRed ? 16 : (mode == kChannelsGreen ? 8 : 0);
-    const auto* in = reinterpret_cast<const u32*>(display->Bits());
-    for (u64 i = 0; i < count; ++i)
-        out[i] = ((in[i] >> shift) & 0xFFu) * 0x010101u;
+    const auto* colour = reinterpret_cast<const u32*>(display->Bits());
+    const u8* alphaBytes = alpha ? alpha->Bits() : nullptr;
+    ParallelRows(display->Height(), width, kParallelMinPixels, [&](u32 first, u32 last) {
+        const u64 begin = u64(first) * width;
+        const u64 end = u64(last) * width;
+        if (alphaBytes) {
+            for (u64 i = begin; i < end; ++i)
+                out[i] = u32(alphaBytes[i]) * 0x010101u;
+        } else {
+            for (u64 i = begin; i < end; ++i)
+                out[i] = ((colour[i] >> shift) & 0xFFu) * 0x010101u;
+        }
+    });
     return grey;
 }
 
