@@ -743,7 +743,10 @@ void CImageView::UpdatePixelInfo()
         ClearPixelInfo();
         return;
     }
+    // Every paint asks again; the pane is only told about a new pixel.
+    if (m_pixelInfoShown && text == m_pixelInfo) return;
     m_pixelInfoShown = true;
+    m_pixelInfo = text;
     if (m_host) m_host->ShowPixelInfo(text);
 }
 

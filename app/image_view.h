@@ -13,6 +13,7 @@
 
 #include <QCursor>
 #include <QPoint>
+#include <QString>
 #include <QWidget>
 
 #include <memory>
@@ -161,4 +162,5 @@ private:
     bool m_pointerInside = false;
     QPoint m_pointer;
     bool m_pixelInfoShown = false;
+    QString m_pixelInfo;
 };
