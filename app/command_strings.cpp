@@ -25,6 +25,12 @@ constexpr StringResource kCommandStrings[] = {
     {cmd::kTransparencyWhite,
      "Show transparency, the checkerboard's colours swapped.\n"
      "Show transparency (checkerboard, white first)"},
+    {cmd::kChannelRgba, "Show the colours and, with the checkerboard, the transparency\nRGBA"},
+    {cmd::kChannelRgb, "Show the colours, ignoring alpha\nRGB"},
+    {cmd::kChannelRed, "Show the red channel alone, as grey\nRed channel"},
+    {cmd::kChannelGreen, "Show the green channel alone, as grey\nGreen channel"},
+    {cmd::kChannelBlue, "Show the blue channel alone, as grey\nBlue channel"},
+    {cmd::kChannelAlpha, "Show the alpha channel alone, as grey\nAlpha channel"},
     {cmd::kNextLevel, "Show the next mip level of the texture\nNext level"},
     {cmd::kPrevLevel, "Show the previous mip level of the texture\nPrevious level"},
     {cmd::kNextFrame, "Show the next face, slice or page\nNext face or page"},

@@ -49,4 +49,9 @@ public:
     virtual void OnImageStepped(Image*) {}
     // After the initial update: the image toolbar shows the view's zoom.
     virtual void UpdateZoomCombo() = 0;
+
+    // Which channels the view shows (ChannelMode), kept by the frame; the plain view without one.
+    virtual int GetChannelMode() { return 0; }
+    // The message pane shows what the pointer is over; an empty text gives the pane back.
+    virtual void ShowPixelInfo(const QString&) {}
 };

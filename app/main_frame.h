@@ -173,6 +173,16 @@ public:
     void OnTransparencyWhite();
     void OnUpdateTransparencyBlack(CCmdUI& ui);
     void OnUpdateTransparencyWhite(CCmdUI& ui);
+    // The channel commands (Ctrl+1 to Ctrl+6): one of them always checked.
+    void OnChannelCommand(u32 id);
+    void OnUpdateChannelCommand(CCmdUI& ui);
+
+    // ImageViewHost: which channels the view shows, kept from picture to picture; the pixel
+    // under the pointer in the message pane.
+    int GetChannelMode() override { return m_channelMode; }
+    // Repaints the image view and names the mode in the status bar.
+    void SetChannelMode(int mode);
+    void ShowPixelInfo(const QString& text) override;
     // Mip levels and faces, slices or pages of the picture shown.
     void OnNextLevel();
     void OnPrevLevel();
@@ -222,6 +232,7 @@ private:
     QString m_currentPath;
     int m_borderType = 0;
     int m_transparencyMode = 0;
+    int m_channelMode = 0;
     CMfcDocument* m_document = nullptr;
     CView* m_activeView = nullptr;
     CMainToolBar* m_mainToolBar = nullptr;

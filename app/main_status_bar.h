@@ -44,6 +44,9 @@ public:
     // Describes image (or none) alone, as after stepping to another of its levels, faces or
     // pages; the dimensions pane then names the one shown ("face +X level 3/12 512 x 512 @ 32").
     void SetImageInfo(Image* image);
+    // Which channels the image view shows, after the pixel layout; empty for the plain view.
+    void SetChannelText(const QString& text) { m_channelText = text; }
+    const QString& GetChannelText() const { return m_channelText; }
     // How an item's icon handle becomes a picture (the installed shell services' lookup);
     // without one the type pane shows no icon.
     void SetIconLookup(QIcon (*lookup)(IconHandle)) { m_iconLookup = lookup; }
@@ -104,6 +107,7 @@ private:
     QString m_position; // which face, slice, page and level is shown; empty for a single one
     QString m_layout;
     QString m_description;
+    QString m_channelText;
 
     QIcon (*m_iconLookup)(IconHandle) = nullptr;
     QTimer* m_clock = nullptr;

@@ -46,11 +46,18 @@ inline constexpr u32 kBorderBox = 32820;
 inline constexpr u32 kTransparencyBlack = 32816; // checkerboard, bottom-left square black
 inline constexpr u32 kTransparencyWhite = 32821; // checkerboard, bottom-left square white
 inline constexpr u32 kPrint = 57607;
+// Image: the channels the view shows (Ctrl+1 to Ctrl+6), consecutive in this order
+inline constexpr u32 kChannelRgba = 32840;
+inline constexpr u32 kChannelRgb = 32841;
+inline constexpr u32 kChannelRed = 32842;
+inline constexpr u32 kChannelGreen = 32843;
+inline constexpr u32 kChannelBlue = 32844;
+inline constexpr u32 kChannelAlpha = 32845;
 // Image: the next and previous mip level (surface) and face, slice or page (frame)
-inline constexpr u32 kNextLevel = 32840;
-inline constexpr u32 kPrevLevel = 32841;
-inline constexpr u32 kNextFrame = 32842;
-inline constexpr u32 kPrevFrame = 32843;
+inline constexpr u32 kNextLevel = 32850;
+inline constexpr u32 kPrevLevel = 32851;
+inline constexpr u32 kNextFrame = 32852;
+inline constexpr u32 kPrevFrame = 32853;
 } // namespace cmd
 
 namespace res {
