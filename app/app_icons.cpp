@@ -391,6 +391,27 @@ void DrawProgram(QPainter& p, int side)
     p.drawLine(QPointF(26, 26), QPointF(29, 29));
 }
 
+// A mip chain (squares shrinking to the right) or a stack of pages, with an arrow pointing to
+// the next (down) or the previous (up) one.
+void DrawStep(QPainter& p, bool level, bool next)
+{
+    if (level) {
+        p.setPen(Line(kInk));
+        p.setBrush(kPaper);
+        p.drawRect(QRectF(0.5, 4.5, 7, 7));
+        p.setBrush(QColor(0x8e, 0xc8, 0xf0));
+        p.drawRect(QRectF(8.5, 7.5, 4, 4));
+        p.drawRect(QRectF(13.5, 9.5, 2, 2));
+    } else {
+        Sheet(p, QRectF(4.5, 0.5, 8, 10));
+        Sheet(p, QRectF(1.5, 3.5, 8, 10));
+    }
+    const QPointF tip = next ? QPointF(12.5, 14.5) : QPointF(12.5, 0.5);
+    p.setPen(Line(kBlue, 1.5));
+    p.drawLine(QPointF(12.5, 7.5), tip + QPointF(0, next ? -2 : 2));
+    ArrowHead(p, tip, next ? std::numbers::pi / 2 : -std::numbers::pi / 2, 4, kBlue);
+}
+
 struct ButtonPicture
 {
     u32 command;
@@ -425,6 +446,10 @@ const std::vector<ButtonPicture>& ButtonPictures()
         {cmd::kChannelGreen, [](QPainter& p) { DrawChannels(p, 3); }},
         {cmd::kChannelBlue, [](QPainter& p) { DrawChannels(p, 4); }},
         {cmd::kChannelAlpha, [](QPainter& p) { DrawChannels(p, 5); }},
+        {cmd::kNextLevel, [](QPainter& p) { DrawStep(p, true, true); }},
+        {cmd::kPrevLevel, [](QPainter& p) { DrawStep(p, true, false); }},
+        {cmd::kNextFrame, [](QPainter& p) { DrawStep(p, false, true); }},
+        {cmd::kPrevFrame, [](QPainter& p) { DrawStep(p, false, false); }},
     };
     return pictures;
 }

@@ -39,6 +39,11 @@ constexpr MenuItem kImageMenu[] = {
     {cmd::kConvert, "Convert image...\tCtrl+F"},
     {0, nullptr},
     {0, "C&hannels", kChannelMenu, true},
+    {0, nullptr},
+    {cmd::kNextLevel, "&Next level\tAlt+PgDown"},
+    {cmd::kPrevLevel, "Pre&vious level\tAlt+PgUp"},
+    {cmd::kNextFrame, "Next &face or page\tAlt+Shift+PgDown"},
+    {cmd::kPrevFrame, "Previous f&ace or page\tAlt+Shift+PgUp"},
 };
 constexpr MenuItem kArrangementMenu[] = {
     {cmd::kArrangeVertical, "Vertical"},
@@ -80,6 +85,10 @@ constexpr Accelerator kAccelerators[] = {
     {"Ctrl+4", cmd::kChannelGreen},
     {"Ctrl+5", cmd::kChannelBlue},
     {"Ctrl+6", cmd::kChannelAlpha},
+    {"Alt+PgDown", cmd::kNextLevel},
+    {"Alt+PgUp", cmd::kPrevLevel},
+    {"Alt+Shift+PgDown", cmd::kNextFrame},
+    {"Alt+Shift+PgUp", cmd::kPrevFrame},
 };
 
 void AddMenuItems(QMenu& menu, std::span<const MenuItem> items, CommandRouter& router,

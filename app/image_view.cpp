@@ -1,5 +1,6 @@
 #include "app/image_view.h"
 
+#include "app/image_position.h"
 #include "app/image_view_host.h"
 #include "app/view_channels.h"
 #include "controls/command_ids.h"
@@ -117,13 +118,20 @@ u32 DrawFlags(int transparencyMode)
     }
 }
 
-// True when the current frame is one surface whose display bitmap covers the whole bounding
-// rectangle, so that drawing it leaves no pixel of the destination untouched.
+// True when the current frame draws one surface whose display bitmap covers the whole bounding
+// rectangle, so that drawing it leaves no pixel of the destination untouched. Surfaces without
+// bounds (the mip levels that are not shown) draw nothing.
 bool CoversBounds(Image& image, Size size)
 {
     Frame* frame = image.GetCurrentFrame();
-    Surface* surface = frame ? frame->GetFirstSurface() : nullptr;
-    if (!surface || surface->GetNextSurface() || surface->GetFirstChild()) return false;
+    Surface* surface = nullptr;
+    Rect bounds;
+    for (Surface* cursor = nullptr; frame && frame->NextSurface(cursor);) {
+        if (!cursor->GetBounds(bounds)) continue;
+        if (surface) return false;
+        surface = cursor;
+    }
+    if (!surface || surface->GetFirstChild()) return false;
     const Bitmap* display = surface->GetDC();
     return display && surface->GetX() == 0 && surface->GetY() == 0 &&
            i64(display->Width()) == size.cx && i64(display->Height()) == size.cy;
@@ -260,6 +268,45 @@ bool CImageView::ToggleFlipVertical()
     m_flipVertical = !m_flipVertical;
     update();
     return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Levels, faces, slices and pages
+
+bool CImageView::StepSurface(int delta)
+{
+    if (!m_image || !::StepSurface(*m_image, delta)) return false;
+    OnStepped();
+    return true;
+}
+
+bool CImageView::StepFrame(int delta)
+{
+    if (!m_image || !::StepFrame(*m_image, delta)) return false;
+    OnStepped();
+    return true;
+}
+
+bool CImageView::CanStepSurface() const
+{
+    return m_image && GetImagePosition(*m_image).surfaces > 1;
+}
+
+bool CImageView::CanStepFrame() const
+{
+    return m_image && GetImagePosition(*m_image).frames > 1;
+}
+
+void CImageView::OnStepped()
+{
+    Size size;
+    if (m_image->GetSize(size)) {
+        // A pan made for another size would put the picture somewhere else.
+        if (size.cx != m_imageSize.cx || size.cy != m_imageSize.cy) m_pan = {};
+        m_imageSize = size;
+    }
+    if (m_host) m_host->OnImageStepped(m_image);
+    update();
 }
 
 Size CImageView::GetDeviceSize() const

@@ -65,6 +65,14 @@ public:
     bool IsFlippedHorizontal() const { return m_flipHorizontal; }
     bool IsFlippedVertical() const { return m_flipVertical; }
 
+    // Steps to the next (delta 1) or previous (-1) mip level of the frame shown, or to the next
+    // or previous face, slice or page, wrapping around; zoom, angle and mirroring stay, and the
+    // pan stays when the size does. False when there is only one to show.
+    bool StepSurface(int delta);
+    bool StepFrame(int delta);
+    bool CanStepSurface() const;
+    bool CanStepFrame() const;
+
     // For a point of the pane: true when it lies on the picture as fitted, and the pan that puts
     // that picture point in the middle of the pane at the zoom factor; false and (0, 0) outside.
     bool MapToImagePan(i32 x, i32 y, QPoint& pan) const;
@@ -96,6 +104,7 @@ private:
     struct Layout;
 
     void ReleaseImage();
+    void OnStepped();
     Image* LoadImage(Item& item, Size& size);
     QPoint DevicePoint(const QPointF& logical) const;
     bool IsFitting() const { return m_zoomMode != kZoomFree && !m_capturing; }

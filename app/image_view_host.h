@@ -44,6 +44,9 @@ public:
 
     // After every ShowFile: the status bar describes item and image (either may be null).
     virtual void SetFileInfo(Item* item, Image* image) = 0;
+    // After the view stepped to another frame or surface of the image it shows: the status bar
+    // describes the picture again.
+    virtual void OnImageStepped(Image*) {}
     // After the initial update: the image toolbar shows the view's zoom.
     virtual void UpdateZoomCombo() = 0;
 

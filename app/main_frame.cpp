@@ -79,6 +79,10 @@ constexpr CommandEntry<CMainFrame> kFrameCommands[] = {
      &CMainFrame::OnUpdateTransparencyBlack},
     {cmd::kTransparencyWhite, &CMainFrame::OnTransparencyWhite,
      &CMainFrame::OnUpdateTransparencyWhite},
+    {cmd::kNextLevel, &CMainFrame::OnNextLevel, &CMainFrame::OnUpdateStepLevel},
+    {cmd::kPrevLevel, &CMainFrame::OnPrevLevel, &CMainFrame::OnUpdateStepLevel},
+    {cmd::kNextFrame, &CMainFrame::OnNextFrame, &CMainFrame::OnUpdateStepFrame},
+    {cmd::kPrevFrame, &CMainFrame::OnPrevFrame, &CMainFrame::OnUpdateStepFrame},
     // View
     {cmd::kViewToolbar, &CMainFrame::OnViewToolbar, &CMainFrame::OnUpdateViewToolbar},
     {cmd::kViewStatusBar, &CMainFrame::OnViewStatusBar, &CMainFrame::OnUpdateViewStatusBar},
@@ -839,4 +843,42 @@ void CMainFrame::OnEditUndo()
 void CMainFrame::OnUpdateEditUndo(CCmdUI& ui)
 {
     ui.Enable(m_dropOperation->CanUndo());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Mip levels and faces, slices or pages
+
+void CMainFrame::OnImageStepped(Image* image)
+{
+    if (m_statusBar) m_statusBar->SetImageInfo(image);
+}
+
+void CMainFrame::OnNextLevel()
+{
+    if (m_imageView) m_imageView->StepSurface(1);
+}
+
+void CMainFrame::OnPrevLevel()
+{
+    if (m_imageView) m_imageView->StepSurface(-1);
+}
+
+void CMainFrame::OnNextFrame()
+{
+    if (m_imageView) m_imageView->StepFrame(1);
+}
+
+void CMainFrame::OnPrevFrame()
+{
+    if (m_imageView) m_imageView->StepFrame(-1);
+}
+
+void CMainFrame::OnUpdateStepLevel(CCmdUI& ui)
+{
+    ui.Enable(m_imageView && m_imageView->CanStepSurface());
+}
+
+void CMainFrame::OnUpdateStepFrame(CCmdUI& ui)
+{
+    ui.Enable(m_imageView && m_imageView->CanStepFrame());
 }

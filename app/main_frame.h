@@ -107,6 +107,7 @@ public:
     void FocusFileList() override;
     // The status bar describes the shown file; the image toolbar's zoom box shows the zoom.
     void SetFileInfo(Item* item, Image* image) override;
+    void OnImageStepped(Image* image) override;
     void UpdateZoomCombo() override;
 
     // ZoomToolBarHost: the image view's zoom, the border type.
@@ -182,6 +183,13 @@ public:
     // Repaints the image view and names the mode in the status bar.
     void SetChannelMode(int mode);
     void ShowPixelInfo(const QString& text) override;
+    // Mip levels and faces, slices or pages of the picture shown.
+    void OnNextLevel();
+    void OnPrevLevel();
+    void OnNextFrame();
+    void OnPrevFrame();
+    void OnUpdateStepLevel(CCmdUI& ui);
+    void OnUpdateStepFrame(CCmdUI& ui);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

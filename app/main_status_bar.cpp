@@ -1,5 +1,7 @@
 #include "app/main_status_bar.h"
 
+#include "app/image_position.h"
+
 #include "controls/dialog_units.h"
 #include "controls/string_table.h"
 #include "framework/format_file_size.h"
@@ -112,7 +114,11 @@ void CMainStatusBar::SetFileInfo(Item* item, Image* image)
         m_sizeChanged = true;
         m_size = size;
     }
+    SetImageInfo(image);
+}
 
+void CMainStatusBar::SetImageInfo(Image* image)
+{
     i32 width = -1;
     i32 height = -1;
     i32 bitDepth = 0;
@@ -132,10 +138,13 @@ void CMainStatusBar::SetFileInfo(Item* item, Image* image)
             if (surface->GetSourceDesc(desc)) layout = LayoutText(desc);
         }
     }
-    if (width != m_width || height != m_height || bitDepth != m_bitDepth) {
+    const QString position = image ? ImagePositionText(*image) : QString();
+    if (width != m_width || height != m_height || bitDepth != m_bitDepth ||
+        position != m_position) {
         m_width = width;
         m_height = height;
         m_bitDepth = bitDepth;
+        m_position = position;
         m_dimensionsChanged = true;
     }
     if (description != m_description) {
@@ -235,8 +244,14 @@ bool CMainStatusBar::OnUpdateDimensions(CTipStatusCmdUI& ui)
     m_dimensionsChanged = false;
     if (m_width == -1 || m_height == -1 || m_bitDepth == 0)
         ui.SetText(QString());
-    else
+    else if (m_position.isEmpty())
         ui.SetText(QStringLiteral("%1 x %2 @ %3").arg(m_width).arg(m_height).arg(m_bitDepth));
+    else
+        ui.SetText(QStringLiteral("%1 %2 x %3 @ %4")
+                       .arg(m_position)
+                       .arg(m_width)
+                       .arg(m_height)
+                       .arg(m_bitDepth));
     ui.SetWidth(FittedWidth(ui.GetIndex(), 100));
     return true;
 }

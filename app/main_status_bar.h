@@ -41,6 +41,9 @@ public:
     bool Initialise();
     // Describes item and image (either may be null); the panes follow at the next update.
     void SetFileInfo(Item* item, Image* image);
+    // Describes image (or none) alone, as after stepping to another of its levels, faces or
+    // pages; the dimensions pane then names the one shown ("face +X level 3/12 512 x 512 @ 32").
+    void SetImageInfo(Image* image);
     // Which channels the image view shows, after the pixel layout; empty for the plain view.
     void SetChannelText(const QString& text) { m_channelText = text; }
     const QString& GetChannelText() const { return m_channelText; }
@@ -101,6 +104,7 @@ private:
     i32 m_width = -1;
     i32 m_height = -1;
     i32 m_bitDepth = -1;
+    QString m_position; // which face, slice, page and level is shown; empty for a single one
     QString m_layout;
     QString m_description;
     QString m_channelText;

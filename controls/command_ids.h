@@ -53,6 +53,11 @@ inline constexpr u32 kChannelRed = 32842;
 inline constexpr u32 kChannelGreen = 32843;
 inline constexpr u32 kChannelBlue = 32844;
 inline constexpr u32 kChannelAlpha = 32845;
+// Image: the next and previous mip level (surface) and face, slice or page (frame)
+inline constexpr u32 kNextLevel = 32850;
+inline constexpr u32 kPrevLevel = 32851;
+inline constexpr u32 kNextFrame = 32852;
+inline constexpr u32 kPrevFrame = 32853;
 } // namespace cmd
 
 namespace res {

@@ -14,6 +14,16 @@ class ImageCodec;
 class Image : public RefObject
 {
 public:
+    // What the frames of an image are, for the texts that name them: pages (or the frames of an
+    // animation), slices of a texture array, or the faces of cube maps, six a cube in the order
+    // +X -X +Y -Y +Z -Z.
+    enum FrameKind : u32
+    {
+        kFramePage = 0,
+        kFrameSlice = 1,
+        kFrameCubeFace = 2,
+    };
+
     // format: the image-format provider that made the image; neither counted nor owned.
     explicit Image(ImageCodec* format = nullptr) : m_format(format) {}
     ~Image() override;
@@ -22,6 +32,8 @@ public:
     virtual Frame* CreateFrame();
 
     ImageCodec* GetFormat() const { return m_format; }
+    FrameKind GetFrameKind() const { return m_frameKind; }
+    void SetFrameKind(FrameKind kind) { m_frameKind = kind; }
 
     // Adds a frame at the end and makes it current.
     Frame* AddFrame();
@@ -46,4 +58,5 @@ private:
     Frame* m_first = nullptr;
     Frame* m_last = nullptr;
     Frame* m_current = nullptr;
+    FrameKind m_frameKind = kFramePage;
 };

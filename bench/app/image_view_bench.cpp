@@ -1,6 +1,7 @@
 // One paint of the image view, fitted and turned, against a memcpy of its 1920 x 1080 target;
-// and focusing a 6000 x 4000 JPEG until its pixels are painted, against the decoder process's
-// load of the same file. Baselines run in the same program, so the ratios hold on a busy machine.
+// focusing a 6000 x 4000 JPEG until its pixels are painted, against the decoder process's load
+// of the same file; and one step to the next mip level of a 4096 x 4096 DXT5 texture with its
+// paint. Baselines run in the same program, so the ratios hold on a busy machine.
 
 #include "app/image_view.h"
 #include "app/image_view_host.h"
@@ -17,6 +18,7 @@
 #include <QPainter>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstring>
 #include <numbers>
 #include <vector>
@@ -49,7 +51,37 @@ struct Files
     QTemporaryDir dir;
     QString square; // 4096 x 4096, 24-bit BMP of noise
     QString jpeg;   // 6000 x 4000 JPEG of a Kodak picture scaled up, or empty without it
+    QString levels; // 4096 x 4096 DXT5 texture with its 13 levels, blocks of noise
 };
+
+// A texture file of DXT5 blocks for every level down to 1 x 1. Any bytes make valid blocks, so
+// the levels are noise, which costs the decoder as much as a picture would.
+void WriteDxt5Levels(const QString& path, u32 side)
+{
+    QByteArray bytes(59, '\0');
+    auto put = [&](int at, u32 v) {
+        for (int i = 0; i < 4; ++i)
+            bytes[at + i] = char(u8(v >> (8 * i)));
+    };
+    put(0, 1);  // version
+    put(4, 8);  // DXT5
+    put(12, 0); // the full chain
+    put(16, side);
+    put(20, side);
+    bytes[24] = 1; // alpha
+    u32 state = 777;
+    for (u32 level = side; level >= 1; level /= 2) {
+        // A level below 4 pixels keeps part of its block row (its height / 4 of it).
+        const u64 blocks = u64(std::max(1u, level / 4)) * std::max(1u, level / 4);
+        const u64 size = level >= 4 ? blocks * 16 : 16 * level / 4;
+        for (u64 i = 0; i < size; ++i) {
+            state = state * 1664525u + 1013904223u;
+            bytes.append(char(state >> 24));
+        }
+    }
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly)) file.write(bytes);
+}
 
 Files& GetFiles()
 {
@@ -66,6 +98,8 @@ Files& GetFiles()
         }
         f.square = f.dir.filePath(QStringLiteral("square.bmp"));
         noise.save(f.square, "BMP");
+        f.levels = f.dir.filePath(QStringLiteral("levels.t"));
+        WriteDxt5Levels(f.levels, 4096);
         const QImage kodak(QStringLiteral(VISTREL_SHARED_DIR "/bench-images/kodak/kodim23.png"));
         if (!kodak.isNull()) {
             f.jpeg = f.dir.filePath(QStringLiteral("wide.jpg"));
@@ -197,6 +231,37 @@ void FocusJpeg(benchmark::State& state, bool paint)
     view.ShowFile(nullptr);
 }
 
+// One step to the next mip level (after the last, back to the first) and its paint, fitted into
+// the pane, over the checkerboard or not: the time of one step through the 13 levels.
+void StepLevels(benchmark::State& state)
+{
+    ManagerPtr manager(CreateProviderManager());
+    struct Host : QuietHost
+    {
+        int transparency = 0;
+        int GetTransparencyMode() override { return transparency; }
+    } host;
+    host.transparency = int(state.range(0));
+    CImageView view(&host);
+    view.resize(kPaneWidth, kPaneHeight);
+    view.SetZoomMode(CImageView::kZoomFit);
+    view.ShowFile(LocateItem(*manager, GetFiles().levels));
+    if (!view.HasImage() || !view.CanStepSurface()) {
+        state.SkipWithError("the texture did not load with its levels");
+        return;
+    }
+    if (!ShowAndExpose(view)) {
+        state.SkipWithError("the window was not exposed");
+        return;
+    }
+    view.repaint();
+    for (auto _ : state) {
+        view.StepSurface(1);
+        view.repaint();
+    }
+    view.ShowFile(nullptr);
+}
+
 // The decoder process's load of the same file: read it, decode it in the decoder.
 void DecoderLoadJpeg(benchmark::State& state)
 {
@@ -227,6 +292,8 @@ BENCHMARK(Memcpy1080p)->Unit(benchmark::kMillisecond);
 BENCHMARK(PresentBitmap)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(PaintFitted)->Arg(0)->Arg(30)->Unit(benchmark::kMillisecond);
 BENCHMARK(PaintEmpty)->Unit(benchmark::kMillisecond);
+// Arg: the transparency mode (0 plain, 1 over the checkerboard).
+BENCHMARK(StepLevels)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(DecoderLoadJpeg)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(FocusJpeg, painted, true)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(FocusJpeg, loaded, false)->UseRealTime()->Unit(benchmark::kMillisecond);

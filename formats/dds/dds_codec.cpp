@@ -86,6 +86,12 @@ bool DdsSurface::Draw(Bitmap* target, const Point destination[3], const Rect& so
     return Surface::Draw(target, destination, source, reserved, flags);
 }
 
+bool DdsSurface::GetBounds(Rect& out)
+{
+    if (GetFrame() && GetFrame()->GetCurrentSurface() != this) return false;
+    return Surface::GetBounds(out);
+}
+
 Surface* DdsFrame::CreateSurface()
 {
     return new (std::nothrow) DdsSurface();
@@ -133,6 +139,7 @@ Image* DdsCodec::Load(Stream* stream)
         // Checkerboard composites are made when a surface is first drawn over one, so that a
         // load holds no more than the display bitmaps and alpha planes.
         image->SetCurrentFrame(first);
+        image->SetFrameKind(info->cube ? Image::kFrameCubeFace : Image::kFrameSlice);
         return image.release();
     } catch (const std::bad_alloc&) {
         return nullptr;

@@ -21,13 +21,15 @@ public:
     bool NextCompression(CompressionQuery&) override { return false; }
 };
 
-// A mip level: drawn only while it is its frame's current surface, so that the levels of a frame
-// never draw over each other.
+// A mip level: drawn, and counted in its frame's size, only while it is its frame's current
+// surface, so that the levels of a frame never draw over each other and the frame's size is the
+// shown level's.
 class DdsSurface : public Surface
 {
 public:
     bool Draw(Bitmap* target, const Point destination[3], const Rect& source, void* reserved,
               u32 flags) override;
+    bool GetBounds(Rect& out) override;
 };
 
 class DdsFrame : public Frame

@@ -92,7 +92,8 @@ bool ValidReply(const Reply& r, u32 kind)
     return width > 0 && height > 0 && width <= kMaxSide && height <= kMaxSide &&
            width * height <= kMaxPixels && r.paletteCount <= kMaxPalette &&
            r.pixelBytes == width * height * 4 &&
-           r.alphaBytes == (r.hasAlpha ? width * height : 0) && r.bitsPerPixel != 0;
+           r.alphaBytes == (r.hasAlpha ? width * height : 0) && r.bitsPerPixel != 0 &&
+           r.pageCount >= 1 && r.pageCount <= kMaxPages;
 }
 
 } // namespace
@@ -116,6 +117,7 @@ DecodedPicture& DecodedPicture::operator=(DecodedPicture&& other) noexcept
         palette = std::move(other.palette);
         width = other.width;
         height = other.height;
+        pageCount = other.pageCount;
         m_map = other.m_map;
         m_mapSize = other.m_mapSize;
         m_fd = other.m_fd;
@@ -260,11 +262,11 @@ i32 DecoderClient::Identify(QByteArrayView bytes)
     return exchange.reply.formatId;
 }
 
-std::optional<DecodedPicture> DecoderClient::Load(i32 formatId, QByteArrayView bytes)
+std::optional<DecodedPicture> DecoderClient::Load(i32 formatId, QByteArrayView bytes, u32 page)
 {
     std::lock_guard lock(m_mutex);
     Exchange exchange;
-    if (!Transact(kLoad, formatId, bytes, exchange) || exchange.reply.status != kOk)
+    if (!Transact(kLoad, formatId, bytes, exchange, page) || exchange.reply.status != kOk)
         return std::nullopt;
     const Reply& r = exchange.reply;
     // The memfd must be sealed against shrinking (a shrunk file would fault our mapping) and
@@ -306,6 +308,7 @@ std::optional<DecodedPicture> DecoderClient::Load(i32 formatId, QByteArrayView b
     picture->transparent = r.transparent != 0;
     picture->width = r.width;
     picture->height = r.height;
+    picture->pageCount = r.pageCount;
     try {
         picture->palette.assign(r.palette, r.palette + r.paletteCount);
     } catch (...) {
@@ -314,7 +317,8 @@ std::optional<DecodedPicture> DecoderClient::Load(i32 formatId, QByteArrayView b
     return picture;
 }
 
-bool DecoderClient::Transact(u32 kind, i32 formatId, QByteArrayView bytes, Exchange& exchange)
+bool DecoderClient::Transact(u32 kind, i32 formatId, QByteArrayView bytes, Exchange& exchange,
+                             u32 page)
 {
     if (bytes.isEmpty() || u64(bytes.size()) > 0xFFFFFFFFu) return false;
     UniqueFd fileFd(MakeFileMemory(bytes));
@@ -328,7 +332,7 @@ bool DecoderClient::Transact(u32 kind, i32 formatId, QByteArrayView bytes, Excha
             if (!Start()) return false;
         }
         bool hungUpBeforeReply = false;
-        if (TransactOnce(fileFd.Get(), u64(bytes.size()), kind, formatId, exchange,
+        if (TransactOnce(fileFd.Get(), u64(bytes.size()), kind, formatId, page, exchange,
                          hungUpBeforeReply))
             return true;
         if (!hungUpBeforeReply) return false;
@@ -336,8 +340,8 @@ bool DecoderClient::Transact(u32 kind, i32 formatId, QByteArrayView bytes, Excha
     return false;
 }
 
-bool DecoderClient::TransactOnce(int fileFd, u64 size, u32 kind, i32 formatId, Exchange& exchange,
-                                 bool& hungUpBeforeReply)
+bool DecoderClient::TransactOnce(int fileFd, u64 size, u32 kind, i32 formatId, u32 page,
+                                 Exchange& exchange, bool& hungUpBeforeReply)
 {
     const auto deadline = Clock::now() + std::chrono::milliseconds(m_deadlineMs);
     Request request;
@@ -345,6 +349,7 @@ bool DecoderClient::TransactOnce(int fileFd, u64 size, u32 kind, i32 formatId, E
     request.formatId = formatId;
     request.cpuSeconds = u32(m_deadlineMs / 1000 + 2);
     request.size = size;
+    request.page = page;
 
     iovec io{&request, sizeof request};
     msghdr msg{};

@@ -42,6 +42,8 @@ public:
     std::vector<u32> palette;
     u32 width = 0;
     u32 height = 0;
+    // The pages of the file (TIFF directories, GIF frames); 1 for a file of one picture.
+    u32 pageCount = 1;
 
     // width * height pixels of 4 bytes (blue, green, red, alpha), bottom row first, rows packed
     // (pitch = width * 4).
@@ -108,8 +110,9 @@ public:
     i32 Identify(QByteArrayView bytes);
     // Decodes a file's bytes as the library's format formatId; nothing when the library cannot
     // read them, the picture is beyond the size limits, or the decoder crashed, ran out of its
-    // limits or missed the deadline.
-    std::optional<DecodedPicture> Load(i32 formatId, QByteArrayView bytes);
+    // limits or missed the deadline. page picks a page of a file of several (from 0); the
+    // picture says how many there are.
+    std::optional<DecodedPicture> Load(i32 formatId, QByteArrayView bytes, u32 page = 0);
 
     // The running decoder's process id (the sandbox's, when it runs under bubblewrap); 0 when
     // none runs.
@@ -134,8 +137,8 @@ private:
     bool StartWith(DecoderConfinement::Sandbox sandbox);
     void Stop();
     bool Alive();
-    bool Transact(u32 kind, i32 formatId, QByteArrayView bytes, Exchange& exchange);
-    bool TransactOnce(int fileFd, u64 size, u32 kind, i32 formatId, Exchange& exchange,
+    bool Transact(u32 kind, i32 formatId, QByteArrayView bytes, Exchange& exchange, u32 page = 0);
+    bool TransactOnce(int fileFd, u64 size, u32 kind, i32 formatId, u32 page, Exchange& exchange,
                       bool& hungUpBeforeReply);
 
     mutable std::mutex m_mutex;

@@ -301,43 +301,117 @@ void Identify(const Received& in, Reply& reply)
     reply.status = kOk;
 }
 
-// Fills reply and returns the pixels' memfd, or -1 with reply.status saying why.
-int Load(const Received& in, Reply& reply)
+struct PagesDeleter
 {
-    const auto fif = FREE_IMAGE_FORMAT(in.request.formatId);
+    void operator()(FIMULTIBITMAP* pages) const
+    {
+        if (pages) FreeImage_CloseMultiBitmap(pages);
+    }
+};
+using Pages = std::unique_ptr<FIMULTIBITMAP, PagesDeleter>;
+
+// The formats the library reads as several pages.
+bool HasPages(FREE_IMAGE_FORMAT fif)
+{
+    return fif == FIF_TIFF || fif == FIF_GIF || fif == FIF_ICO;
+}
+
+// An animated GIF's frames are shown as the animation shows them: each drawn over the ones
+// before, at the size of the whole animation.
+int PageLoadFlags(FREE_IMAGE_FORMAT fif)
+{
+    return fif == FIF_GIF ? GIF_PLAYBACK : DisplayLoadFlags(fif);
+}
+
+// The pages the file holds; 1 for a format or file without several.
+u32 CountPages(const Received& in, FREE_IMAGE_FORMAT fif)
+{
+    if (!HasPages(fif)) return 1;
+    Memory memory = OpenMemory(in);
+    if (!memory) return 1;
+    Pages pages(FreeImage_LoadMultiBitmapFromMemory(fif, memory.get(), 0));
+    const int count = pages ? FreeImage_GetPageCount(pages.get()) : 0;
+    return count < 1 ? 1 : u32(std::min<int>(count, int(kMaxPages)));
+}
+
+// A copy of one page as the library loads it with flags; null with reply.status saying why.
+Bitmap LoadPage(const Received& in, FREE_IMAGE_FORMAT fif, int flags, Reply& reply)
+{
     Memory memory = OpenMemory(in);
     if (!memory) {
         reply.status = kNoMemory;
-        return -1;
+        return nullptr;
+    }
+    Pages pages(FreeImage_LoadMultiBitmapFromMemory(fif, memory.get(), flags));
+    FIBITMAP* locked = pages ? FreeImage_LockPage(pages.get(), int(in.request.page)) : nullptr;
+    if (!locked) {
+        reply.status = kUnreadable;
+        return nullptr;
+    }
+    Bitmap copy(FreeImage_Clone(locked));
+    FreeImage_UnlockPage(pages.get(), locked, FALSE);
+    if (!copy) reply.status = kNoMemory;
+    return copy;
+}
+
+// The asked page of a file of several, its size checked from its header first where the format
+// can load one alone.
+Bitmap LoadPagePixels(const Received& in, FREE_IMAGE_FORMAT fif, Reply& reply)
+{
+    if (FreeImage_FIFSupportsNoPixels(fif)) {
+        Bitmap header = LoadPage(in, fif, PageLoadFlags(fif) | FIF_LOAD_NOPIXELS, reply);
+        if (!header) return nullptr;
+        if (!WithinLimits(FreeImage_GetWidth(header.get()), FreeImage_GetHeight(header.get()))) {
+            reply.status = kTooLarge;
+            return nullptr;
+        }
+    }
+    return LoadPage(in, fif, PageLoadFlags(fif), reply);
+}
+
+// The file's single picture; null with reply.status saying why.
+Bitmap LoadWholeFile(const Received& in, FREE_IMAGE_FORMAT fif, Reply& reply)
+{
+    Memory memory = OpenMemory(in);
+    if (!memory) {
+        reply.status = kNoMemory;
+        return nullptr;
     }
     if (FreeImage_FIFSupportsNoPixels(fif)) {
         Bitmap header(FreeImage_LoadFromMemory(fif, memory.get(), FIF_LOAD_NOPIXELS));
         if (!header) {
             reply.status = kUnreadable;
-            return -1;
+            return nullptr;
         }
         if (!WithinLimits(FreeImage_GetWidth(header.get()), FreeImage_GetHeight(header.get()))) {
             reply.status = kTooLarge;
-            return -1;
+            return nullptr;
         }
         header.reset();
         memory = OpenMemory(in);
         if (!memory) {
             reply.status = kNoMemory;
-            return -1;
+            return nullptr;
         }
     }
     Bitmap source(FreeImage_LoadFromMemory(fif, memory.get(), DisplayLoadFlags(fif)));
     memory.reset();
     if (!source || !FreeImage_HasPixels(source.get())) {
         reply.status = kUnreadable;
-        return -1;
+        return nullptr;
     }
     if (!WithinLimits(FreeImage_GetWidth(source.get()), FreeImage_GetHeight(source.get()))) {
         reply.status = kTooLarge;
-        return -1;
+        return nullptr;
     }
+    return source;
+}
 
+// Describes the loaded bitmap in reply and returns the memfd of its 32-bit pixels, or -1 with
+// reply.status saying why. firstPageFixes: the fixes made from the file's bytes apply.
+int Convey(const Received& in, FREE_IMAGE_FORMAT fif, Bitmap source, bool firstPageFixes,
+           Reply& reply)
+{
     const u32 bpp = FreeImage_GetBPP(source.get());
     reply.bitsPerPixel = bpp;
     reply.redMask = FreeImage_GetRedMask(source.get());
@@ -361,7 +435,8 @@ int Load(const Received& in, Reply& reply)
     }
 
     FIBITMAP* replacement = nullptr;
-    if (RestoreDroppedTransparency(fif, in.bytes, in.request.size, source.get(), &replacement)) {
+    if (firstPageFixes &&
+        RestoreDroppedTransparency(fif, in.bytes, in.request.size, source.get(), &replacement)) {
         reply.transparent = 1;
         if (replacement) source.reset(replacement);
     }
@@ -379,7 +454,8 @@ int Load(const Received& in, Reply& reply)
         reply.status = kUnsupported;
         return -1;
     }
-    if (const int orientation = OrientationToApply(fif, in.bytes, in.request.size);
+    if (const int orientation =
+            firstPageFixes ? OrientationToApply(fif, in.bytes, in.request.size) : 1;
         orientation != 1) {
         rgba.reset(Upright(rgba.get(), orientation));
         if (!rgba) {
@@ -412,6 +488,31 @@ int Load(const Received& in, Reply& reply)
     reply.alphaBytes = withAlpha ? width * height : 0;
     reply.status = kOk;
     return fd;
+}
+
+// Fills reply and returns the pixels' memfd, or -1 with reply.status saying why.
+int Load(const Received& in, Reply& reply)
+{
+    const auto fif = FREE_IMAGE_FORMAT(in.request.formatId);
+    reply.pageCount = CountPages(in, fif);
+    if (in.request.page >= reply.pageCount) {
+        reply.status = kBadRequest;
+        return -1;
+    }
+    // A file of one page loads as it always did; pages of a file of several come through the
+    // library's page interface, and the fixes made from the file's own bytes (dropped
+    // transparency, orientation) apply to its first page only, which those bytes describe.
+    const bool paged = reply.pageCount > 1;
+    const bool firstPageFixes = !paged || (in.request.page == 0 && fif != FIF_GIF);
+    Bitmap source;
+    if (paged) {
+        source = LoadPagePixels(in, fif, reply);
+        if (!source) return -1;
+    } else {
+        source = LoadWholeFile(in, fif, reply);
+        if (!source) return -1;
+    }
+    return Convey(in, fif, std::move(source), firstPageFixes, reply);
 }
 
 } // namespace

@@ -14,7 +14,7 @@
 
 namespace decoder_protocol {
 
-inline constexpr u32 kMagic = 0x56445031; // "VDP1"
+inline constexpr u32 kMagic = 0x56445032; // "VDP2"
 
 enum Kind : u32
 {
@@ -53,6 +53,8 @@ enum ReplyFlags : u32
 inline constexpr u64 kMaxSide = 65536;
 inline constexpr u64 kMaxPixels = 268435456;
 inline constexpr u32 kMaxPalette = 256;
+// Pages (TIFF directories, GIF frames) a file may report.
+inline constexpr u32 kMaxPages = 65536;
 
 struct Request
 {
@@ -63,6 +65,9 @@ struct Request
     u32 cpuSeconds = 0;
     // Bytes of the file in the attached memfd.
     u64 size = 0;
+    // kLoad: which page of a file of several (TIFF directories, GIF frames), from 0.
+    u32 page = 0;
+    u32 reserved = 0;
 };
 
 struct Reply
@@ -89,6 +94,10 @@ struct Reply
     // The attached memfd holds pixelBytes of 32-bit pixels followed by alphaBytes of alpha.
     u64 pixelBytes = 0;
     u64 alphaBytes = 0;
+    // kLoad: the pages the file holds (1 for a file of one picture); the pixels are the asked
+    // page's. An animated GIF's pages are its frames as shown, each drawn over the ones before.
+    u32 pageCount = 1;
+    u32 reserved = 0;
 };
 
 } // namespace decoder_protocol

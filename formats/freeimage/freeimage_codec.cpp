@@ -56,32 +56,28 @@ std::unique_ptr<Bitmap> AdoptPixels(const DecodedPicture& picture)
     return display;
 }
 
-// The image of a decoded picture, or null.
-Image* BuildImage(ImageCodec* codec, const DecodedPicture& picture)
+// Fills a new surface of frame with a decoded picture; false when it cannot.
+bool BuildSurface(Frame& frame, const DecodedPicture& picture)
 {
     RefPtr<GrPalette> palette;
     if (!picture.palette.empty()) {
         palette.reset(new (std::nothrow) GrPalette(0, u32(picture.palette.size())));
-        if (!palette) return nullptr;
+        if (!palette) return false;
         for (u32 i = 0; i < picture.palette.size(); ++i)
             palette->SetEntry(i, picture.palette[i]);
     }
     const PixelFormat format(picture.bitsPerPixel, picture.redMask, picture.greenMask,
                              picture.blueMask, picture.alphaMask);
     const ImageDesc desc(picture.width, picture.height, 0, &format, palette.get());
-
-    RefPtr<Image> image(new (std::nothrow) Image(codec));
-    if (!image) return nullptr;
-    Frame* frame = image->AddFrame();
-    Surface* surface = frame ? frame->AddSurface() : nullptr;
-    if (!surface) return nullptr;
+    Surface* surface = frame.AddSurface();
+    if (!surface) return false;
     const u8* alpha = picture.Alpha();
     if (std::unique_ptr<Bitmap> display = AdoptPixels(picture)) {
-        if (!surface->AdoptBits(std::move(display), alpha != nullptr)) return nullptr;
+        if (!surface->AdoptBits(std::move(display), alpha != nullptr)) return false;
     } else {
-        if (!surface->Create(picture.width, picture.height, alpha != nullptr)) return nullptr;
+        if (!surface->Create(picture.width, picture.height, alpha != nullptr)) return false;
         u8* bits = surface->LockBits();
-        if (!bits) return nullptr;
+        if (!bits) return false;
         // The copy is the first touch of the fresh bitmap's pages.
         PrepareBitmapForFill(*surface->GetDC());
         std::memcpy(bits, picture.Pixels(), picture.PixelBytes());
@@ -95,9 +91,95 @@ Image* BuildImage(ImageCodec* codec, const DecodedPicture& picture)
             surface->UnlockAlpha();
         }
     }
-    surface->SetSourceDesc(desc);
+    return surface->SetSourceDesc(desc);
+}
+
+// The pages of a file of several (TIFF directories, GIF frames) are decoded when shown: a page
+// holds its pixels only while it is the image's current frame, so that a file of many pages
+// costs about one page and the file's bytes.
+class PagedImage : public Image
+{
+public:
+    PagedImage(ImageCodec* codec, i32 formatId, QByteArray bytes)
+        : Image(codec), m_formatId(formatId), m_bytes(std::move(bytes))
+    {
+    }
+    // The frames go before the image does, without decoding the pages that become current as
+    // the ones after them leave.
+    ~PagedImage() override
+    {
+        m_closing = true;
+        RemoveAllFrames(true);
+    }
+    Frame* CreateFrame() override;
+
+    bool Closing() const { return m_closing; }
+    i32 FormatId() const { return m_formatId; }
+    const QByteArray& Bytes() const { return m_bytes; }
+
+private:
+    i32 m_formatId;
+    QByteArray m_bytes;
+    bool m_closing = false;
+};
+
+class PageFrame : public Frame
+{
+public:
+    bool OnSelect(Image* image, bool selected) override
+    {
+        auto* paged = static_cast<PagedImage*>(image);
+        if (!paged || paged->Closing()) return true;
+        if (!selected) {
+            RemoveAllSurfaces(true);
+        } else if (!GetFirstSurface()) {
+            // A page that cannot be decoded shows nothing; the other pages stay reachable.
+            std::optional<DecodedPicture> picture =
+                DecoderClient::Shared().Load(paged->FormatId(), paged->Bytes(), page);
+            try {
+                if (picture && !BuildSurface(*this, *picture)) RemoveAllSurfaces(true);
+            } catch (const std::bad_alloc&) {
+                RemoveAllSurfaces(true);
+            }
+        }
+        return true;
+    }
+
+    u32 page = 0;
+};
+
+Frame* PagedImage::CreateFrame()
+{
+    return new (std::nothrow) PageFrame();
+}
+
+// The image of a decoded picture, or null; for a file of several pages, the first page shown and
+// the others decoded when shown. Takes the file's bytes when the image keeps them.
+Image* BuildImage(ImageCodec* codec, const DecodedPicture& picture, i32 formatId, QByteArray& bytes)
+{
+    RefPtr<Image> image;
+    if (picture.pageCount > 1)
+        image.reset(new (std::nothrow) PagedImage(codec, formatId, std::move(bytes)));
+    else
+        image.reset(new (std::nothrow) Image(codec));
+    bytes = QByteArray(); // the file's copy is not needed while the image is built
+    if (!image) return nullptr;
+    // Frames are attached without becoming current through AddFrame: a page frame that becomes
+    // current decodes its page, and the first has its pixels already.
+    for (u32 page = 0; page < std::max(picture.pageCount, 1u); ++page) {
+        std::unique_ptr<Frame, Releaser> frame(image->CreateFrame());
+        if (!frame) return nullptr;
+        if (page > 0) static_cast<PageFrame*>(frame.get())->page = page;
+        if (page == 0 && !BuildSurface(*frame, picture)) return nullptr;
+        if (!image->AttachFrame(frame.get())) return nullptr;
+        frame.release();
+    }
+    Frame* first = nullptr;
+    image->NextFrame(first);
+    image->SetCurrentFrame(first);
     return image.release();
 }
+
 // The image of a picture one of Vistrel's own readers decodes: decode(pixels, stride, alpha,
 // alphaStride) fills the fresh display bitmap (and alpha plane, when withAlpha).
 template <typename Decode>
@@ -256,11 +338,10 @@ Image* FreeImageCodec::Load(Stream* stream)
         return nullptr;
     }
     std::optional<DecodedPicture> picture = DecoderClient::Shared().Load(m_id, bytes);
-    bytes = QByteArray(); // the file's copy is not needed while the image is built
     if (!picture || picture->width == 0 || picture->height == 0 || picture->bitsPerPixel == 0)
         return nullptr;
     try {
-        return BuildImage(this, *picture);
+        return BuildImage(this, *picture, m_id, bytes);
     } catch (const std::bad_alloc&) {
         return nullptr;
     }

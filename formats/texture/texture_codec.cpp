@@ -180,9 +180,12 @@ bool ReadLevelRows(Stream& stream, const TextureHeader& h, Bitmap& display, Bitm
     return true;
 }
 
-// Reads level 0 into the surface's bitmaps; the levels after it are not needed for display.
-bool ReadLevelZero(Stream& stream, const TextureHeader& h, Surface& surface, int threads)
+// Reads one level into the surface's bitmaps; h carries the level's size. complete tells whether
+// the file held all of the level's bytes.
+bool ReadLevel(Stream& stream, const TextureHeader& h, Surface& surface, int threads,
+               bool& complete)
 {
+    complete = false;
     if (!surface.Create(h.width, h.height, h.hasAlpha != 0)) return false;
     surface.SetSourceBitDepth(32);
     Bitmap* display = surface.GetDC();
@@ -194,9 +197,10 @@ bool ReadLevelZero(Stream& stream, const TextureHeader& h, Surface& surface, int
     if (code >= kTextureR5G6B5 && code <= kTextureDxt5) {
         u64 arrived = 0;
         if (!ReadLevelRows(stream, h, *display, alpha, threads, filledRows, arrived)) return false;
+        complete = arrived == TextureLevelSize(code, h.width, h.height);
         if (!IsTextureBlockCode(code))
             surface.SetInfoText(u"Uncompressed");
-        else if (arrived == TextureLevelSize(code, h.width, h.height))
+        else if (complete)
             surface.SetInfoText(BlockText(code));
         unfilledAlpha = TextureZeroAlpha(code);
     } else {
@@ -207,6 +211,33 @@ bool ReadLevelZero(Stream& stream, const TextureHeader& h, Surface& surface, int
         surface.SetUnfilledRows(h.height - filledRows, unfilledAlpha);
     else if (surface.LockAlpha())
         surface.UnlockAlpha();
+    return true;
+}
+
+// Reads the stored levels, each into a surface of the frame, largest first. A level the file
+// does not hold in full is the last one read: what follows it would be read from the wrong place.
+bool ReadLevels(Stream& stream, const TextureHeader& header, Frame& frame, int threads)
+{
+    const u32 stored =
+        header.mipLevels == 0 ? TextureChainLength(header.width, header.height) : header.mipLevels;
+    for (u32 level = 0; level < std::max(stored, 1u); ++level) {
+        TextureHeader h = header;
+        h.width = std::max(1u, header.width >> level);
+        h.height = std::max(1u, header.height >> level);
+        u32 textureWidth = h.width;
+        u32 textureHeight = h.height;
+        if (IsTextureBlockCode(h.format)) {
+            textureWidth = std::max(textureWidth, 4u);
+            textureHeight = std::max(textureHeight, 4u);
+        }
+        auto* surface = static_cast<TextureSurface*>(frame.AddSurface());
+        if (!surface) return false;
+        surface->SetTextureSize(textureWidth, textureHeight);
+        RecordSourceDesc(*surface, h.format, textureWidth, textureHeight);
+        bool complete = false;
+        if (!ReadLevel(stream, h, *surface, threads, complete)) return false;
+        if (!complete) break;
+    }
     return true;
 }
 
@@ -286,13 +317,10 @@ Image* TextureCodec::Load(Stream* stream)
     auto* image = new (std::nothrow) TextureImage(this);
     if (!image) return nullptr;
     Frame* frame = image->AddFrame();
-    auto* surface = frame ? static_cast<TextureSurface*>(frame->AddSurface()) : nullptr;
-    bool ok = surface != nullptr;
+    bool ok = frame != nullptr;
     if (ok) {
-        surface->SetTextureSize(textureWidth, textureHeight);
         try {
-            RecordSourceDesc(*surface, header.format, textureWidth, textureHeight);
-            ok = ReadLevelZero(*stream, header, *surface, m_threads);
+            ok = ReadLevels(*stream, header, *frame, m_threads);
         } catch (const std::bad_alloc&) {
             ok = false;
         }

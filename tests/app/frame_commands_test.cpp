@@ -681,6 +681,8 @@ TEST_F(FrameCommandsTest, MenuTextsAndAccelerators)
         {2, 5, cmd::kFlipVertically, "Flip &vertically"},
         {2, 7, cmd::kConvert, "Convert image...\tCtrl+F"},
         {2, 9, 0, "C&hannels"},
+        {2, 11, cmd::kNextLevel, "&Next level\tAlt+PgDown"},
+        {2, 14, cmd::kPrevFrame, "Previous f&ace or page\tAlt+Shift+PgUp"},
         {3, 0, cmd::kViewToolbar, "&Toolbar"},
         {3, 1, cmd::kViewStatusBar, "&Status Bar"},
         {3, 5, cmd::kFileList, "File list"},
@@ -721,6 +723,10 @@ TEST_F(FrameCommandsTest, MenuTextsAndAccelerators)
         {"F5", cmd::kReread},         {"Ctrl+D", cmd::kChangeDirectory},
         {"Ctrl+S", cmd::kFileSave},   {"F6", cmd::kNextPane},
         {"Shift+F6", cmd::kPrevPane},
+        {"Alt+PgDown", cmd::kNextLevel},
+        {"Alt+PgUp", cmd::kPrevLevel},
+        {"Alt+Shift+PgDown", cmd::kNextFrame},
+        {"Alt+Shift+PgUp", cmd::kPrevFrame},
     };
     for (const auto& [key, id] : accelerators) {
         ASSERT_TRUE(keys.count(key)) << key;

@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
+#include <QSize>
 
 #include <chrono>
 #include <csignal>
@@ -564,6 +565,108 @@ TEST_F(DecoderClientTest, UnreadableBytesFailWithoutCostingTheDecoder)
     EXPECT_EQ(m_client.StartCount(), 1);
 }
 
+// A file of several pages written with the library's page writer: page i is pages[i], each
+// filled with a colour of its own (palette entry 0 for 8-bit pages).
+QByteArray PagedFile(FREE_IMAGE_FORMAT fif, int bits, std::initializer_list<QSize> pages)
+{
+    TempDir dir;
+    const QString path = dir / QStringLiteral("pages");
+    FIMULTIBITMAP* file =
+        FreeImage_OpenMultiBitmap(fif, path.toUtf8().constData(), TRUE, FALSE, TRUE);
+    if (!file) return {};
+    int index = 0;
+    for (const QSize& size : pages) {
+        Bitmap dib(FreeImage_Allocate(size.width(), size.height(), bits));
+        RGBQUAD colour{};
+        colour.rgbBlue = BYTE(40 * index);
+        colour.rgbRed = BYTE(200 - 40 * index);
+        if (bits == 8)
+            FreeImage_GetPalette(dib.get())[0] = colour;
+        else
+            for (int y = 0; y < size.height(); ++y)
+                for (int x = 0; x < size.width(); ++x)
+                    FreeImage_SetPixelColor(dib.get(), x, y, &colour);
+        FreeImage_AppendPage(file, dib.get());
+        ++index;
+    }
+    FreeImage_CloseMultiBitmap(file);
+    return ReadWholeFile(path);
+}
+
+// A load asks for one page and learns how many there are; an animated GIF's pages are its frames
+// as the animation shows them, at the animation's size. Asking past the last page fails without
+// costing the decoder, and a file of one picture has one page.
+TEST_F(DecoderClientTest, PagesLoadOneAtATime)
+{
+    struct Case
+    {
+        const char* name;
+        QByteArray file;
+        FREE_IMAGE_FORMAT fif;
+        std::vector<QSize> shown;
+    };
+    const Case cases[] = {
+        {"tiff", PagedFile(FIF_TIFF, 24, {{8, 6}, {4, 2}, {3, 5}}), FIF_TIFF,
+         {{8, 6}, {4, 2}, {3, 5}}},
+        {"animated gif", PagedFile(FIF_GIF, 8, {{8, 6}, {4, 2}}), FIF_GIF, {{8, 6}, {8, 6}}},
+        {"png", Png24(), FIF_PNG, {{0, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.file.isEmpty());
+        for (u32 page = 0; page < c.shown.size(); ++page) {
+            SCOPED_TRACE(testing::Message() << "page " << page);
+            std::optional<DecodedPicture> picture = m_client.Load(c.fif, c.file, page);
+            ASSERT_TRUE(picture.has_value());
+            EXPECT_EQ(picture->pageCount, c.shown.size());
+            if (c.shown[page].isEmpty()) continue;
+            EXPECT_EQ(picture->width, u32(c.shown[page].width()));
+            EXPECT_EQ(picture->height, u32(c.shown[page].height()));
+            // The page's own colour at the top-left pixel, which the later GIF frame covers.
+            const u8* p = picture->Pixels() + u64(picture->height - 1) * picture->Pitch();
+            EXPECT_EQ(p[0], 40 * page);
+            EXPECT_EQ(p[2], 200 - 40 * page);
+        }
+        EXPECT_FALSE(m_client.Load(c.fif, c.file, u32(c.shown.size())).has_value());
+    }
+    EXPECT_EQ(m_client.StartCount(), 1);
+}
+
+// A library file of several pages loads as frames, the first current; a page holds its pixels
+// only while it is shown.
+TEST_F(DecoderClientTest, CodecPagesAreFramesDecodedWhenShown)
+{
+    const FreeImageFormat* format = FindFreeImageFormat(FIF_TIFF);
+    ASSERT_NE(format, nullptr);
+    FreeImageCodec codec(*format);
+    const QByteArray file = PagedFile(FIF_TIFF, 24, {{8, 6}, {4, 2}, {3, 5}});
+    MemoryStream stream(file, kModeRead);
+    Image* image = codec.Load(&stream);
+    ASSERT_NE(image, nullptr);
+    std::vector<Frame*> frames;
+    for (Frame* cursor = nullptr; image->NextFrame(cursor);)
+        frames.push_back(cursor);
+    ASSERT_EQ(frames.size(), 3u);
+    EXPECT_EQ(image->GetCurrentFrame(), frames[0]);
+    const QSize sizes[] = {{8, 6}, {4, 2}, {3, 5}};
+    for (int shown : {0, 2, 1, 0}) {
+        SCOPED_TRACE(testing::Message() << "page " << shown);
+        ASSERT_TRUE(image->SetCurrentFrame(frames[shown]));
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(frames[i]->GetFirstSurface() != nullptr, i == shown) << i;
+        Size size;
+        ASSERT_TRUE(image->GetSize(size));
+        EXPECT_EQ(size.cx, sizes[shown].width());
+        EXPECT_EQ(size.cy, sizes[shown].height());
+        EXPECT_EQ(image->GetSourceBitDepth(), 24u);
+    }
+    // Destroyed while a later page is shown: the pages before it are not decoded on the way.
+    ASSERT_TRUE(image->SetCurrentFrame(frames[2]));
+    const int starts = DecoderClient::Shared().StartCount();
+    image->Release();
+    EXPECT_EQ(DecoderClient::Shared().StartCount(), starts);
+}
+
 // A BMP header announcing width x height at 24 bits, followed by a few bytes of pixels.
 QByteArray BmpHeader(i32 width, i32 height)
 {
@@ -822,7 +925,9 @@ TEST_F(DecoderClientTest, RepliesThatDoNotAddUpAreRefused)
                 {4, "no memfd"},
                 {5, "answer of another kind"},
                 {6, "palette too long"},
-                {7, "pixel bytes not width x height x 4"}};
+                {7, "pixel bytes not width x height x 4"},
+                {8, "no pages"},
+                {9, "more pages than allowed"}};
     for (const auto& l : lies) {
         EXPECT_FALSE(m_client.Load(l.lie, bytes).has_value()) << l.what;
         EXPECT_TRUE(m_client.Load(0, bytes).has_value()) << "after " << l.what;

@@ -23,6 +23,8 @@ enum Lie : i32
     kWrongKind = 5,    // an answer to another question
     kHugePalette = 6,  // more palette entries than a reply holds
     kSizeMismatch = 7, // pixel byte count that is not width x height x 4
+    kNoPages = 8,      // a file of no pages
+    kEndlessPages = 9, // more pages than any file may report
 };
 
 int PixelMemory(u64 size, bool seal)
@@ -98,6 +100,12 @@ int main()
             break;
         case kSizeMismatch:
             reply.pixelBytes = 4;
+            break;
+        case kNoPages:
+            reply.pageCount = 0;
+            break;
+        case kEndlessPages:
+            reply.pageCount = 0xFFFFFFFFu;
             break;
         default:
             break;

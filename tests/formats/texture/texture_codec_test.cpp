@@ -528,6 +528,71 @@ TEST(TextureCodec, DxtLevelsComeFromTheUncompressedChain)
     EXPECT_EQ(u64(dxt.size()), dxtAt);
 }
 
+// Every stored level loads as a surface of the one frame, largest first, and decodes to what the
+// file stores for it; level 0 is current, and only the current level draws and sizes the frame.
+// A level the file holds only part of is the last one loaded.
+TEST(TextureCodec, LevelsLoadAsSurfacesOfTheFrame)
+{
+    const u32 w = 16, h = 8;
+    TextureCodec codec;
+    ImagePtr image = MakeImage(w, h, Textured(w, h), true);
+    struct Case
+    {
+        const char* name;
+        u32 compression, mipLevels;
+        int chop;            // bytes cut from the end of the file
+        u32 expectedSurfaces;
+    };
+    const Case cases[] = {
+        {"uncompressed, full chain", 0, 0, 0, 5},
+        {"DXT5, three levels", 3, 3, 0, 3},
+        {"DXT1, full chain", 1, 0, 0, 5},
+        // The last level (1 x 1 of a DXT5 block row: 16 bytes * 1 / 4) loses a byte.
+        {"DXT5, the last level short", 3, 0, 1, 5},
+        // Level 1 (8 x 4 words) loses its last row and everything after it.
+        {"uncompressed, ends inside level 1", 0, 0, 32 + 8 + 4 + 4 + 8 * 4, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray file = SaveBytes(codec, image.get(), 4, c.compression, c.mipLevels);
+        const QByteArray whole = file;
+        file.chop(c.chop);
+        ImagePtr loaded = LoadBytes(codec, file);
+        ASSERT_TRUE(loaded);
+        Frame* frame = loaded->GetCurrentFrame();
+        ASSERT_NE(frame, nullptr);
+        EXPECT_EQ(frame->GetNextFrame(), nullptr);
+        std::vector<Surface*> levels;
+        for (Surface* cursor = nullptr; frame->NextSurface(cursor);)
+            levels.push_back(cursor);
+        ASSERT_EQ(levels.size(), c.expectedSurfaces);
+        EXPECT_EQ(frame->GetCurrentSurface(), levels[0]);
+        const u32 code = c.compression == 0 ? kTextureA8R8G8B8 : kTextureDxt1 + c.compression - 1;
+        u64 at = kTextureHeaderSize;
+        for (u32 level = 0; level < levels.size(); ++level) {
+            SCOPED_TRACE(testing::Message() << "level " << level);
+            const u32 lw = std::max(1u, w >> level), lh = std::max(1u, h >> level);
+            ASSERT_TRUE(frame->SetCurrentSurface(levels[level]));
+            Size size;
+            ASSERT_TRUE(loaded->GetSize(size));
+            EXPECT_EQ(size.cx, i32(lw));
+            EXPECT_EQ(size.cy, i32(lh));
+            // The level decodes as a file of that level alone would.
+            const u64 bytes = TextureLevelSize(code, lw, lh);
+            if (at + bytes <= u64(file.size())) {
+                QByteArray alone = Header(1, code, 1, lw, lh, 1);
+                alone.append(whole.mid(qsizetype(at), qsizetype(bytes)));
+                EXPECT_EQ(PictureOf(loaded.get()), PictureOf(LoadBytes(codec, alone).get()));
+            }
+            at += bytes;
+            // The levels that are not current neither draw nor count in the frame's size.
+            Rect bounds;
+            for (Surface* other : levels)
+                EXPECT_EQ(other->GetBounds(bounds), other == levels[level]);
+        }
+    }
+}
+
 TEST(TextureCodec, BytesDoNotDependOnThreadCount)
 {
     ImagePtr image = MakeImage(203, 150, Textured(203, 150), true);
