@@ -25,6 +25,9 @@ constexpr StringResource kCommandStrings[] = {
     {cmd::kTransparencyWhite,
      "Show transparency, the checkerboard's colours swapped.\n"
      "Show transparency (checkerboard, white first)"},
+    {cmd::kSmoothScaling,
+     "Average the pixels of a picture shown smaller than its size instead of picking some\n"
+     "Smooth scaling"},
     {cmd::kReread, "Refresh view\nRefresh"},
     {cmd::kChangeDirectory, "Change directory\nChange directory"},
     {cmd::kAbout, "Show the program's name and version\nAbout"},

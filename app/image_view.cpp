@@ -391,7 +391,8 @@ void CImageView::DrawPicture(const Layout& layout)
         FillRect(*m_offscreen, UpsideDown(dest), kBlack);
     if (!drawable) return;
     const int mode = m_host ? m_host->GetTransparencyMode() : 0;
-    if (!m_image->Draw(m_offscreen.get(), points, source, this, DrawFlags(mode)))
+    const u32 smooth = !m_host || m_host->GetSmoothScaling() ? u32(kDrawSmooth) : 0u;
+    if (!m_image->Draw(m_offscreen.get(), points, source, this, DrawFlags(mode) | smooth))
         FillRect(*m_offscreen, {0, 0, layout.client.cx, layout.client.cy}, kBlack);
 }
 
