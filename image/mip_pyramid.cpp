@@ -142,5 +142,22 @@ bool DrawReduced(Bitmap& target, const Point destination[3], const Bitmap& sourc
         level = cache.For(source).Level(source, shift);
         if (!level) return false;
     }
-    return PlgBltBilinear(target, destination, source, sourceRect, *level, shift);
+    // A source whose edges fall on level pixels maps onto the level exactly: the exact route,
+    // with all its speed, then takes the same level pixels.
+    const i64 block = i64(1) << shift;
+    const bool onLevelPixels =
+        shift > 0 && sourceRect.left >= 0 && sourceRect.top >= 0 &&
+        i64(sourceRect.right) <= i64(source.Width()) &&
+        i64(sourceRect.bottom) <= i64(source.Height()) &&
+        ((sourceRect.left | sourceRect.top | sourceRect.right | sourceRect.bottom) & (block - 1)) == 0;
+    if (onLevelPixels) {
+        const Rect onLevel{i32(sourceRect.left >> shift), i32(sourceRect.top >> shift),
+                           i32(sourceRect.right >> shift), i32(sourceRect.bottom >> shift)};
+        return PlgBlt(target, destination, *level, onLevel);
+    }
+    // From a reduced level one pixel each is enough: it is already an average of a block at
+    // least half as wide as the target pixel, and the blend of four would cost several times
+    // the paint. Between 100 % and 50 % no level is fine enough, so four pixels are blended.
+    return PlgBltFromLevel(target, destination, source, sourceRect, *level, shift,
+                           shift > 0 ? LevelSampling::Nearest : LevelSampling::Bilinear);
 }

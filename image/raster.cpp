@@ -614,8 +614,8 @@ void BitBlt(Bitmap& target, i32 x, i32 y, i32 width, i32 height, const Bitmap& s
                      source.ScanLine(u32(sy + row)) + sx * bpp, size_t(w) * bpp);
 }
 
-bool PlgBltBilinear(Bitmap& target, const Point destination[3], const Bitmap& source,
-                    const Rect& sourceRect, const Bitmap& level, u32 shift)
+bool PlgBltFromLevel(Bitmap& target, const Point destination[3], const Bitmap& source,
+                     const Rect& sourceRect, const Bitmap& level, u32 shift, LevelSampling sampling)
 {
     if (!destination || target.BitsPerPixel() != 32 || level.BitsPerPixel() != 32 || shift > 16)
         return false;
@@ -676,20 +676,117 @@ bool PlgBltBilinear(Bitmap& target, const Point destination[3], const Bitmap& so
     const i64 fyLo = rowLo << 32, fyHi = rowHi << 32;
     const SourceRows rows(level);
 
+    // The level pixel that holds a centre, from positions measured from pixel corners.
+    const i64 half = i64(1) << 31;
+    if (sampling == LevelSampling::Nearest && m.ay == 0 && m.bx == 0) {
+        // Axis-aligned: the column depends on X only, the row on Y; columns worked out once.
+        i64 first = xFirst, last = xLast;
+        Span(m.U(0, 0), su, uMin, uMax, width, first, last);
+        if (first >= last) return true;
+        std::vector<i32> columns;
+        try {
+            columns.resize(size_t(last - first));
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        i64 fx = LevelPosition(i128(sx) * m.den + m.U(first, 0), m.den, shift) + half;
+        for (i32& c : columns) {
+            c = i32(std::clamp(fx >> 32, colLo, colHi));
+            fx += stepX;
+        }
+        ForRows(yFirst, yLast, last - first, [&](i64 yBegin, i64 yEnd) {
+            for (i64 y = yBegin; y < yEnd; ++y) {
+                const i128 v = m.V(0, y);
+                if (v < vMin || v >= vMax) continue;
+                const i64 fy = LevelPosition(i128(sy) * m.den + v, m.den, shift) + half;
+                const u32* src = rows.Row(std::clamp(fy >> 32, rowLo, rowHi));
+                u32* dst = TargetRow(target, y) + first;
+                const i32* column = columns.data();
+                for (size_t i = 0; i < columns.size(); ++i)
+                    dst[i] = src[column[i]];
+            }
+        });
+        return true;
+    }
+
+    // Any other mapping: rows in bands drawn in column tiles, as the exact route does, so that
+    // neighbouring rows read neighbouring level lines while those are still cached.
     ForRows(yFirst, yLast, xLast - xFirst, [&](i64 yBegin, i64 yEnd) {
-        for (i64 y = yBegin; y < yEnd; ++y) {
-            i64 first = xFirst, last = xLast;
-            Span(m.U(0, y), su, uMin, uMax, width, first, last);
-            Span(m.V(0, y), sv, vMin, vMax, width, first, last);
-            if (first >= last) continue;
-            i64 fx = LevelPosition(i128(sx) * m.den + m.U(first, y), m.den, shift);
-            i64 fy = LevelPosition(i128(sy) * m.den + m.V(first, y), m.den, shift);
-            u32* dst = TargetRow(target, y);
-            for (i64 x = first; x < last; ++x) {
-                dst[x] = Bilinear(rows, std::clamp(fx, fxLo, fxHi), std::clamp(fy, fyLo, fyHi),
-                                  colHi, rowHi);
-                fx += stepX;
-                fy += stepY;
+        struct RowState
+        {
+            i64 x, last, fx, fy;
+            u32* dst;
+        };
+        RowState state[kBandRows];
+        for (i64 band = yBegin; band < yEnd; band += kBandRows) {
+            const i64 bandEnd = std::min(yEnd, band + kBandRows);
+            i64 rowCount = 0;
+            i64 spanFirst = xLast, spanLast = xFirst;
+            for (i64 y = band; y < bandEnd; ++y) {
+                i64 first = xFirst, last = xLast;
+                Span(m.U(0, y), su, uMin, uMax, width, first, last);
+                Span(m.V(0, y), sv, vMin, vMax, width, first, last);
+                if (first >= last) continue;
+                i64 fx = LevelPosition(i128(sx) * m.den + m.U(first, y), m.den, shift);
+                i64 fy = LevelPosition(i128(sy) * m.den + m.V(first, y), m.den, shift);
+                if (sampling == LevelSampling::Nearest) {
+                    fx += half;
+                    fy += half;
+                }
+                state[rowCount++] = {first, last, fx, fy, TargetRow(target, y)};
+                spanFirst = std::min(spanFirst, first);
+                spanLast = std::max(spanLast, last);
+            }
+            for (i64 tile = spanFirst; tile < spanLast; tile += kBandColumns) {
+                const i64 tileEnd = std::min(spanLast, tile + kBandColumns);
+                if (sampling == LevelSampling::Nearest) {
+                    // First the tile's level pixels, each line requested as soon as it is
+                    // known; then the copy, which finds most lines arrived.
+                    const u32* from[kBandRows][kBandColumns];
+                    i64 begin[kBandRows], end[kBandRows];
+                    for (i64 k = 0; k < rowCount; ++k) {
+                        RowState& r = state[k];
+                        begin[k] = r.x;
+                        end[k] = std::max(r.x, std::min(r.last, tileEnd));
+                        i64 fx = r.fx, fy = r.fy;
+                        const u32** out = from[k];
+                        for (i64 x = r.x; x < end[k]; ++x) {
+                            const u32* p = rows.Row(std::clamp(fy >> 32, rowLo, rowHi)) +
+                                           std::clamp(fx >> 32, colLo, colHi);
+                            __builtin_prefetch(p, 0, 1);
+                            out[x - tile] = p;
+                            fx += stepX;
+                            fy += stepY;
+                        }
+                        r.x = end[k];
+                        r.fx = fx;
+                        r.fy = fy;
+                    }
+                    for (i64 k = 0; k < rowCount; ++k) {
+                        u32* dst = state[k].dst;
+                        const u32* const* in = from[k];
+                        for (i64 x = begin[k]; x < end[k]; ++x)
+                            dst[x] = *in[x - tile];
+                    }
+                    continue;
+                }
+                for (i64 k = 0; k < rowCount; ++k) {
+                    RowState& r = state[k];
+                    const i64 end = std::max(r.x, std::min(r.last, tileEnd));
+                    i64 fx = r.fx, fy = r.fy;
+                    u32* dst = r.dst;
+                    {
+                        for (i64 x = r.x; x < end; ++x) {
+                            dst[x] = Bilinear(rows, std::clamp(fx, fxLo, fxHi),
+                                              std::clamp(fy, fyLo, fyHi), colHi, rowHi);
+                            fx += stepX;
+                            fy += stepY;
+                        }
+                    }
+                    r.x = end;
+                    r.fx = fx;
+                    r.fy = fy;
+                }
             }
         }
     });
