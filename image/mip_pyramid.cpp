@@ -134,8 +134,11 @@ bool DrawReduced(Bitmap& target, const Point destination[3], const Bitmap& sourc
     const double ratio = std::min(sourceRect.Width() / across, sourceRect.Height() / down);
     // At the picture's size and above every pixel stays exactly itself.
     if (!(ratio > 1.0)) return false;
-    // A hair of slack lets a reduction by exactly a power of two use that level pixel for pixel.
-    u32 shift = u32(std::min(std::floor(std::log2(ratio) + 1e-9), 16.0));
+    // The level whose pixels are nearest the target's in size (in halvings, rounded): with one
+    // level pixel per target pixel, each drawn pixel is then the mean of a block between 0.7
+    // and 1.4 times its own footprint. The next larger level would leave about half the
+    // picture's pixels out at a reduction of nearly 4 and show their moire at reduced contrast.
+    u32 shift = u32(std::min(std::floor(std::log2(ratio) + 0.5), 16.0));
     shift = std::min(shift, MipPyramid::LevelCount(source.Width(), source.Height()));
     const Bitmap* level = &source;
     if (shift > 0) {
@@ -155,9 +158,9 @@ bool DrawReduced(Bitmap& target, const Point destination[3], const Bitmap& sourc
                            i32(sourceRect.right >> shift), i32(sourceRect.bottom >> shift)};
         return PlgBlt(target, destination, *level, onLevel);
     }
-    // From a reduced level one pixel each is enough: it is already an average of a block at
-    // least half as wide as the target pixel, and the blend of four would cost several times
-    // the paint. Between 100 % and 50 % no level is fine enough, so four pixels are blended.
+    // From a reduced level one pixel each is enough: it is already the mean of about the block
+    // the target pixel covers, and the blend of four would cost several times the paint. Down
+    // to 71 % no level is near enough, so four pixels of the picture itself are blended.
     return PlgBltFromLevel(target, destination, source, sourceRect, *level, shift,
                            shift > 0 ? LevelSampling::Nearest : LevelSampling::Bilinear);
 }

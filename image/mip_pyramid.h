@@ -48,8 +48,10 @@ private:
 };
 
 // Draws as PlgBlt does (the same target pixels), for a source drawn smaller than its pixels:
-// from the level of the source's pyramid whose pixels are the next larger than the target's,
-// blending its four nearest pixels. False, drawing nothing, when the source is drawn at its
-// size or larger along either edge, or the level cannot be made; the caller then draws exactly.
+// each target pixel takes the pixel under its centre in the level of the source's pyramid whose
+// pixels are nearest its own in size; down to 71 %, where that is the source itself, the blend
+// of the four source pixels nearest its centre. False, drawing nothing, when the source is drawn
+// at its size or larger along either edge, or the level cannot be made; the caller then draws
+// exactly.
 bool DrawReduced(Bitmap& target, const Point destination[3], const Bitmap& source,
                  const Rect& sourceRect, MipPyramidCache& cache);
