@@ -43,16 +43,16 @@ void ReduceRow(const u32* upper, const u32* lower, u32 width, u32* out)
         const __m128i low = _mm_add_epi16(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero));
         const __m128i high = _mm_add_epi16(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero));
         // low holds source pixels 0 and 1, high 2 and 3: add each pair.
-        const __m128i sums = _mm_add_epi16(_mm_unpacklo_epi64(low, high),
-                                           _mm_unpackhi_epi64(low, high));
+        const __m128i sums =
+            _mm_add_epi16(_mm_unpacklo_epi64(low, high), _mm_unpackhi_epi64(low, high));
         const __m128i means = _mm_srli_epi16(_mm_add_epi16(sums, two), 2);
         _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(means, zero));
     }
 #endif
     for (; i < pairs; ++i)
         out[i] = Mean(upper[2 * i], upper[2 * i + 1], lower[2 * i], lower[2 * i + 1]);
-    if (width % 2) out[pairs] = Mean(upper[width - 1], upper[width - 1], lower[width - 1],
-                                     lower[width - 1]);
+    if (width % 2)
+        out[pairs] = Mean(upper[width - 1], upper[width - 1], lower[width - 1], lower[width - 1]);
 }
 
 std::unique_ptr<Bitmap> Reduce(const Bitmap& from)
@@ -105,8 +105,9 @@ const Bitmap* MipPyramid::Level(const Bitmap& base, u32 n)
 
 MipPyramid& MipPyramidCache::For(const Bitmap& base)
 {
-    auto found = std::find_if(m_entries.begin(), m_entries.end(),
-                              [&](const Entry& e) { return e.pyramid && e.serial == base.Serial(); });
+    auto found = std::find_if(m_entries.begin(), m_entries.end(), [&](const Entry& e) {
+        return e.pyramid && e.serial == base.Serial();
+    });
     if (found == m_entries.end()) {
         found = m_entries.end() - 1; // the one drawn least lately makes way
         found->serial = base.Serial();
@@ -152,7 +153,8 @@ bool DrawReduced(Bitmap& target, const Point destination[3], const Bitmap& sourc
         shift > 0 && sourceRect.left >= 0 && sourceRect.top >= 0 &&
         i64(sourceRect.right) <= i64(source.Width()) &&
         i64(sourceRect.bottom) <= i64(source.Height()) &&
-        ((sourceRect.left | sourceRect.top | sourceRect.right | sourceRect.bottom) & (block - 1)) == 0;
+        ((sourceRect.left | sourceRect.top | sourceRect.right | sourceRect.bottom) & (block - 1)) ==
+            0;
     if (onLevelPixels) {
         const Rect onLevel{i32(sourceRect.left >> shift), i32(sourceRect.top >> shift),
                            i32(sourceRect.right >> shift), i32(sourceRect.bottom >> shift)};

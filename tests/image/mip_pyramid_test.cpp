@@ -35,8 +35,8 @@ TEST(MipPyramid, EachLevelAveragesTheBlocksItStandsForAndAnOddEdgeWeighsAsItsOwn
     ASSERT_NE(level, nullptr);
     ASSERT_EQ(level->Width(), 2u);
     ASSERT_EQ(level->Height(), 2u);
-    EXPECT_EQ(At(*level, 0, 0), 6 * 0x010101u);  // (0 + 4 + 8 + 12) / 4
-    EXPECT_EQ(At(*level, 1, 0), 75 * 0x010101u); // (100 + 50) / 2
+    EXPECT_EQ(At(*level, 0, 0), 6 * 0x010101u);   // (0 + 4 + 8 + 12) / 4
+    EXPECT_EQ(At(*level, 1, 0), 75 * 0x010101u);  // (100 + 50) / 2
     EXPECT_EQ(At(*level, 0, 1), 120 * 0x010101u); // (200 + 40) / 2
     EXPECT_EQ(At(*level, 1, 1), 7 * 0x010101u);
     const Bitmap* top = pyramid.Level(*base, 2);
@@ -75,7 +75,7 @@ TEST(MipPyramid, DrawReducedCoversTheSamePixelsAsPlgBlt)
         Point p[3];
     };
     const Case cases[] = {
-        {{{3, 4}, {19, 4}, {3, 16}}},    // a quarter of the size
+        {{{3, 4}, {19, 4}, {3, 16}}},     // a quarter of the size
         {{{10, 30}, {31, 18}, {16, 40}}}, // turned and sheared
         {{{40, 5}, {5, 5}, {40, 33}}},    // mirrored, about 0.55
         {{{20, 2}, {20, 30}, {2, 2}}},    // a quarter turn
