@@ -498,7 +498,6 @@ bool DrawParallelogram(Bitmap& target, const Point destination[3], const Bitmap&
     return true;
 }
 
-
 // One target pixel of the bilinear route: the four level pixels around (fx, fy), positions in
 // level pixels with 32 fraction bits, measured from the first pixel's centre and already held
 // within [lo, hi] of each axis. Weights are 8-bit, each pass rounded.

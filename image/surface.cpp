@@ -447,8 +447,7 @@ bool Surface::Draw(Bitmap* target, const Point destination[3], const Rect& sourc
 void Surface::DrawBitmap(Bitmap& target, const Point destination[3], const Bitmap& from,
                          const Rect& source, u32 flags)
 {
-    if ((flags & kDrawSmooth) && DrawReduced(target, destination, from, source, m_pyramids))
-        return;
+    if ((flags & kDrawSmooth) && DrawReduced(target, destination, from, source, m_pyramids)) return;
     PlgBlt(target, destination, from, source);
 }
 

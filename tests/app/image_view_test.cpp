@@ -607,8 +607,8 @@ TEST_F(ImageViewTest, SmoothScalingLeavesFullSizeAndLargerPicturesExact)
         int degrees;
         bool flip;
     };
-    const Case cases[] = {{1, 0, false}, {2, 0, false}, {1, 90, true}, {3, 30, false},
-                          {1.5, 180, true}};
+    const Case cases[] = {
+        {1, 0, false}, {2, 0, false}, {1, 90, true}, {3, 30, false}, {1.5, 180, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.zoom << " " << c.degrees << " " << c.flip);
         view.SetZoom(c.zoom);
@@ -632,9 +632,9 @@ TEST_F(ImageViewTest, SmoothScalingDoesNotDarkenTransparentEdges)
     view.SetZoom(0.25);
     host.transparencyMode = 2; // the bottom-left square white
     view.resize(64, 64);
-    view.ShowFile(Write("edges.t", Texture32(64, 64, [](int x, int) {
-        return x % 2 ? 0x00000000u : 0xFFFFFFFFu;
-    })));
+    // Opaque white and transparent black columns in turn.
+    const auto columns = [](int x, int) { return x % 2 ? 0x00000000u : 0xFFFFFFFFu; };
+    view.ShowFile(Write("edges.t", Texture32(64, 64, columns)));
     ASSERT_TRUE(view.HasImage());
     const Bitmap& b = Paint(); // the picture is 16 x 16 at (24, 24); squares are 2 x 2
     for (QPoint white : {QPoint(24, 38), QPoint(25, 39), QPoint(26, 36), QPoint(38, 24)})
