@@ -578,7 +578,8 @@ TEST_F(ImageViewTest, SmoothScalingShowsAFinePatternAsItsAverageGrey)
         SCOPED_TRACE(testing::Message() << c.pattern << " at " << c.zoom << ", " << c.degrees);
         view.SetZoom(c.zoom);
         view.SetAngle(c.degrees * std::numbers::pi / 180);
-        Show(Bmp24(240, 240, c.pixel), 200, 200); // 60 or 80 pane pixels wide, centred
+        // 60 or 80 pane pixels wide, centred; a side that is no multiple of the level blocks.
+        Show(Bmp24(242, 242, c.pixel), 200, 200);
         for (bool smooth : {true, false}) {
             host.smoothScaling = smooth;
             const Bitmap& b = Paint();

@@ -68,8 +68,6 @@ TEST(MipPyramid, CacheKeepsOnePyramidPerBitmapUntilCleared)
 // mirroring, and nothing outside them.
 TEST(MipPyramid, DrawReducedCoversTheSamePixelsAsPlgBlt)
 {
-    auto source = Filled(64, 48, [](u32 x, u32 y) { return 0x800000 | (x << 8) | y; });
-    const Rect all{0, 0, 64, 48};
     struct Case
     {
         Point p[3];
@@ -79,23 +77,33 @@ TEST(MipPyramid, DrawReducedCoversTheSamePixelsAsPlgBlt)
         {{{10, 30}, {31, 18}, {16, 40}}}, // turned and sheared
         {{{40, 5}, {5, 5}, {40, 33}}},    // mirrored, about 0.55
         {{{20, 2}, {20, 30}, {2, 2}}},    // a quarter turn
+        {{{0, 1}, {53, 0}, {1, 41}}},     // about 0.83: four source pixels blended
     };
     constexpr u32 kUntouched = 0xFF00FF;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.p[0].x << "," << c.p[0].y);
-        auto exact = Filled(48, 48, [](u32, u32) { return kUntouched; });
-        auto smooth = Filled(48, 48, [](u32, u32) { return kUntouched; });
-        MipPyramidCache cache;
-        ASSERT_TRUE(PlgBlt(*exact, c.p, *source, all));
-        ASSERT_TRUE(DrawReduced(*smooth, c.p, *source, all, cache));
-        for (u32 y = 0; y < 48; ++y)
-            for (u32 x = 0; x < 48; ++x)
-                ASSERT_EQ(At(*exact, x, y) == kUntouched, At(*smooth, x, y) == kUntouched)
-                    << x << "," << y;
+    // Sides that are multiples of the level's block take the exact route on the level; odd
+    // ones the level route of their own.
+    for (Size size : {Size{64, 48}, Size{63, 47}}) {
+        auto source = Filled(u32(size.cx), u32(size.cy),
+                             [](u32 x, u32 y) { return 0x800000 | (x << 8) | y; });
+        const Rect all{0, 0, size.cx, size.cy};
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << size.cx << ": " << c.p[1].x << "," << c.p[1].y);
+            auto exact = Filled(64, 64, [](u32, u32) { return kUntouched; });
+            auto smooth = Filled(64, 64, [](u32, u32) { return kUntouched; });
+            MipPyramidCache cache;
+            ASSERT_TRUE(PlgBlt(*exact, c.p, *source, all));
+            ASSERT_TRUE(DrawReduced(*smooth, c.p, *source, all, cache));
+            for (u32 y = 0; y < 64; ++y)
+                for (u32 x = 0; x < 64; ++x)
+                    ASSERT_EQ(At(*exact, x, y) == kUntouched, At(*smooth, x, y) == kUntouched)
+                        << x << "," << y;
+        }
     }
     // At the picture's size or larger the smooth route declines.
+    auto source = Filled(64, 48, [](u32, u32) { return 0u; });
     auto target = Filled(128, 128, [](u32, u32) { return 0u; });
     MipPyramidCache cache;
+    const Rect all{0, 0, 64, 48};
     const Point same[3] = {{0, 0}, {64, 0}, {0, 48}};
     const Point larger[3] = {{0, 0}, {128, 0}, {0, 96}};
     EXPECT_FALSE(DrawReduced(*target, same, *source, all, cache));
