@@ -309,6 +309,35 @@ void DrawCheckerboard(QPainter& p, bool blackFirst)
     p.drawRect(QRectF(1.5, 0.5, 13, 13));
 }
 
+// The channel buttons: stripes of the channels shown; alpha as a grey ramp. RGBA keeps a corner
+// of checkerboard, for the transparency it can show.
+void DrawChannels(QPainter& p, int mode)
+{
+    const QRectF box(1.5, 0.5, 13, 13);
+    const QColor colours[3] = {QColor(0xe0, 0x30, 0x30), QColor(0x30, 0xb0, 0x40),
+                               QColor(0x30, 0x60, 0xe0)};
+    if (mode <= 1) {
+        for (int i = 0; i < 3; ++i)
+            p.fillRect(QRectF(2 + i * 4, 1, 4, 12), colours[i]);
+        if (mode == 0) {
+            for (int row = 0; row < 2; ++row)
+                for (int col = 0; col < 2; ++col)
+                    p.fillRect(QRectF(8 + col * 3, 7 + row * 3, 3, 3),
+                               (row + col) % 2 ? QColor(Qt::black) : QColor(Qt::white));
+        }
+    } else if (mode <= 4) {
+        p.fillRect(QRectF(2, 1, 12, 12), colours[mode - 2]);
+    } else {
+        QLinearGradient ramp(2, 0, 14, 0);
+        ramp.setColorAt(0, Qt::black);
+        ramp.setColorAt(1, Qt::white);
+        p.fillRect(QRectF(2, 1, 12, 12), ramp);
+    }
+    p.setPen(Line(kGrey));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(box);
+}
+
 // Lines of each border type from the picture outwards, as its name reads and as the image view
 // draws them; true is white, false black.
 struct BorderLines
@@ -390,6 +419,12 @@ const std::vector<ButtonPicture>& ButtonPictures()
         {cmd::kRotateRight, [](QPainter& p) { DrawRotate(p, false); }},
         {cmd::kTransparencyBlack, [](QPainter& p) { DrawCheckerboard(p, true); }},
         {cmd::kTransparencyWhite, [](QPainter& p) { DrawCheckerboard(p, false); }},
+        {cmd::kChannelRgba, [](QPainter& p) { DrawChannels(p, 0); }},
+        {cmd::kChannelRgb, [](QPainter& p) { DrawChannels(p, 1); }},
+        {cmd::kChannelRed, [](QPainter& p) { DrawChannels(p, 2); }},
+        {cmd::kChannelGreen, [](QPainter& p) { DrawChannels(p, 3); }},
+        {cmd::kChannelBlue, [](QPainter& p) { DrawChannels(p, 4); }},
+        {cmd::kChannelAlpha, [](QPainter& p) { DrawChannels(p, 5); }},
     };
     return pictures;
 }

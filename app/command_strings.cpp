@@ -28,6 +28,12 @@ constexpr StringResource kCommandStrings[] = {
     {cmd::kSmoothScaling,
      "Average the pixels of a picture shown smaller than its size instead of picking some\n"
      "Smooth scaling"},
+    {cmd::kChannelRgba, "Show the colours and, with the checkerboard, the transparency\nRGBA"},
+    {cmd::kChannelRgb, "Show the colours, ignoring alpha\nRGB"},
+    {cmd::kChannelRed, "Show the red channel alone, as grey\nRed channel"},
+    {cmd::kChannelGreen, "Show the green channel alone, as grey\nGreen channel"},
+    {cmd::kChannelBlue, "Show the blue channel alone, as grey\nBlue channel"},
+    {cmd::kChannelAlpha, "Show the alpha channel alone, as grey\nAlpha channel"},
     {cmd::kReread, "Refresh view\nRefresh"},
     {cmd::kChangeDirectory, "Change directory\nChange directory"},
     {cmd::kAbout, "Show the program's name and version\nAbout"},

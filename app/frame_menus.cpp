@@ -5,6 +5,7 @@
 #include "controls/command_router.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
@@ -22,6 +23,11 @@ constexpr MenuItem kEditMenu[] = {
     {cmd::kCut, "Cu&t\tCtrl+X"},     {cmd::kCopy, "&Copy\tCtrl+C"},
     {cmd::kPaste, "&Paste\tCtrl+V"},
 };
+constexpr MenuItem kChannelMenu[] = {
+    {cmd::kChannelRgba, "RGB&A\tCtrl+1"}, {cmd::kChannelRgb, "RG&B, alpha ignored\tCtrl+2"},
+    {cmd::kChannelRed, "&Red\tCtrl+3"},   {cmd::kChannelGreen, "&Green\tCtrl+4"},
+    {cmd::kChannelBlue, "B&lue\tCtrl+5"}, {cmd::kChannelAlpha, "Al&pha\tCtrl+6"},
+};
 constexpr MenuItem kImageMenu[] = {
     {cmd::kRotateLeft, "Rotate &left"},
     {cmd::kRotateRight, "Rotate &right"},
@@ -31,6 +37,8 @@ constexpr MenuItem kImageMenu[] = {
     {cmd::kFlipVertically, "Flip &vertically"},
     {0, nullptr},
     {cmd::kConvert, "Convert image...\tCtrl+F"},
+    {0, nullptr},
+    {0, "C&hannels", kChannelMenu, true},
 };
 constexpr MenuItem kArrangementMenu[] = {
     {cmd::kArrangeVertical, "Vertical"},
@@ -68,19 +76,30 @@ constexpr Accelerator kAccelerators[] = {
     {"Ctrl+S", cmd::kFileSave},
     {"F6", cmd::kNextPane},
     {"Shift+F6", cmd::kPrevPane},
+    {"Ctrl+1", cmd::kChannelRgba},
+    {"Ctrl+2", cmd::kChannelRgb},
+    {"Ctrl+3", cmd::kChannelRed},
+    {"Ctrl+4", cmd::kChannelGreen},
+    {"Ctrl+5", cmd::kChannelBlue},
+    {"Ctrl+6", cmd::kChannelAlpha},
 };
 
-void AddMenuItems(QMenu& menu, std::span<const MenuItem> items, CommandRouter& router)
+void AddMenuItems(QMenu& menu, std::span<const MenuItem> items, CommandRouter& router,
+                  QActionGroup* group = nullptr)
 {
     for (const MenuItem& item : items) {
         if (!item.text) {
             menu.addSeparator();
         } else if (!item.submenu.empty()) {
-            AddMenuItems(*menu.addMenu(QString::fromUtf8(item.text)), item.submenu, router);
+            QMenu& submenu = *menu.addMenu(QString::fromUtf8(item.text));
+            // The group only gives the items their radio marks; the update rules check them.
+            QActionGroup* radio = item.radio ? new QActionGroup(&submenu) : nullptr;
+            AddMenuItems(submenu, item.submenu, router, radio);
         } else {
             // The text after the tab is only shown: the accelerator table carries the keys.
             QAction* action = router.CreateAction(item.id, QString::fromUtf8(item.text), &menu);
             action->setStatusTip(CommandPrompt(item.id));
+            if (group) group->addAction(action);
             menu.addAction(action);
         }
     }

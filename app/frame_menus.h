@@ -18,6 +18,8 @@ struct MenuItem
     u32 id;
     const char* text;
     std::span<const MenuItem> submenu = {};
+    // For a submenu: its commands are one radio group (one of them is always chosen).
+    bool radio = false;
 };
 
 // One row of the accelerator table: the keys (a QKeySequence list, "; "-separated) of a command.

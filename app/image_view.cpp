@@ -1,6 +1,7 @@
 #include "app/image_view.h"
 
 #include "app/image_view_host.h"
+#include "app/view_channels.h"
 #include "controls/command_ids.h"
 #include "controls/command_router.h"
 #include "controls/cursors.h"
@@ -169,6 +170,10 @@ void CImageView::ReleaseImage()
 {
     if (m_image) m_image->Release();
     m_image = nullptr;
+    m_channelBitmap.reset();
+    m_channelPyramids.Clear();
+    m_channelSurface = nullptr;
+    m_drawn = false;
 }
 
 Image* CImageView::LoadImage(Item& item, Size& size)
@@ -203,6 +208,7 @@ void CImageView::ShowFile(Item* item)
     if (!m_image) {
         setCursor(Qt::ArrowCursor);
         m_offscreen.reset();
+        ClearPixelInfo();
     }
     m_pan = {};
     update();
@@ -390,10 +396,45 @@ void CImageView::DrawPicture(const Layout& layout)
     if (m_angle > 0.000001 || !drawable || !CoversBounds(*m_image, m_imageSize))
         FillRect(*m_offscreen, UpsideDown(dest), kBlack);
     if (!drawable) return;
-    const int mode = m_host ? m_host->GetTransparencyMode() : 0;
-    const u32 smooth = !m_host || m_host->GetSmoothScaling() ? u32(kDrawSmooth) : 0u;
-    if (!m_image->Draw(m_offscreen.get(), points, source, this, DrawFlags(mode) | smooth))
+    std::copy(std::begin(points), std::end(points), m_drawnPoints);
+    m_drawnSource = source;
+    m_drawn = true;
+    const bool smooth = !m_host || m_host->GetSmoothScaling();
+    const int channels = m_host ? m_host->GetChannelMode() : kChannelsRgba;
+    if (const Bitmap* channel = ChannelBitmap(channels)) {
+        if (!smooth || !DrawReduced(*m_offscreen, points, *channel, source, m_channelPyramids))
+            PlgBlt(*m_offscreen, points, *channel, source);
+        return;
+    }
+    // Colour without alpha is the display bitmap itself, never the checkerboard.
+    const int mode = m_host && channels != kChannelsRgb ? m_host->GetTransparencyMode() : 0;
+    const u32 flags = DrawFlags(mode) | (smooth ? u32(kDrawSmooth) : 0u);
+    if (!m_image->Draw(m_offscreen.get(), points, source, this, flags))
         FillRect(*m_offscreen, {0, 0, layout.client.cx, layout.client.cy}, kBlack);
+}
+
+Surface* CImageView::ShownSurface() const
+{
+    Frame* frame = m_image ? m_image->GetCurrentFrame() : nullptr;
+    if (!frame) return nullptr;
+    return frame->GetCurrentSurface() ? frame->GetCurrentSurface() : frame->GetFirstSurface();
+}
+
+const Bitmap* CImageView::ChannelBitmap(int mode)
+{
+    if (!IsSingleChannel(mode)) return nullptr;
+    Surface* surface = ShownSurface();
+    if (!surface) return nullptr;
+    if (!m_channelBitmap || m_channelSurface != surface || m_channelMode != mode) {
+        // One view at a time: a texture's channel views would otherwise add up to four
+        // copies of it.
+        m_channelBitmap.reset();
+        m_channelPyramids.Clear();
+        m_channelBitmap = MakeChannelBitmap(*surface, mode);
+        m_channelSurface = surface;
+        m_channelMode = mode;
+    }
+    return m_channelBitmap.get();
 }
 
 bool CImageView::FitToDrawRange(const i64 (&corners)[3][2], Size client, Rect& source,
@@ -467,6 +508,7 @@ Rect CImageView::UpsideDown(const Rect& rect) const
 
 bool CImageView::RenderOffscreen()
 {
+    m_drawn = false;
     if (!m_image) return false;
     const Size client = GetDeviceSize();
     if (client.cx <= 0 || client.cy <= 0) return false;
@@ -507,6 +549,8 @@ void CImageView::paintEvent(QPaintEvent*)
         Present(painter);
     else
         painter.fillRect(rect(), palette().window());
+    // A zoom, turn or pan moves the picture under a pointer that stays where it is.
+    if (m_pointerInside) UpdatePixelInfo();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -573,11 +617,14 @@ void CImageView::mousePressEvent(QMouseEvent* event)
 
 void CImageView::mouseMoveEvent(QMouseEvent* event)
 {
+    const QPoint point = DevicePoint(event->position());
+    m_pointer = point;
+    m_pointerInside = true;
+    UpdatePixelInfo();
     if (!m_image) {
         setCursor(Qt::ArrowCursor);
         return;
     }
-    const QPoint point = DevicePoint(event->position());
     if (!m_capturing) {
         SetHoverCursor(point);
         return;
@@ -678,6 +725,42 @@ bool CImageView::event(QEvent* event)
         }
     }
     return QWidget::event(event);
+}
+
+void CImageView::leaveEvent(QEvent* event)
+{
+    QWidget::leaveEvent(event);
+    m_pointerInside = false;
+    ClearPixelInfo();
+}
+
+void CImageView::UpdatePixelInfo()
+{
+    // The pixel the last paint put under the pointer; the pane's rows are upside down there.
+    Surface* surface = ShownSurface();
+    Point pixel;
+    QString text;
+    if (surface && m_drawn && m_offscreen &&
+        SourcePixelAt(m_drawnPoints, m_drawnSource, m_pointer.x(),
+                      i64(m_offscreen->Height()) - 1 - m_pointer.y(), pixel))
+        text = PixelInfoText(*surface, pixel.x, pixel.y);
+    if (text.isEmpty()) {
+        ClearPixelInfo();
+        return;
+    }
+    // Every paint asks again; the pane is only told about a new pixel.
+    if (m_pixelInfoShown && text == m_pixelInfo) return;
+    m_pixelInfoShown = true;
+    m_pixelInfo = text;
+    if (m_host) m_host->ShowPixelInfo(text);
+}
+
+void CImageView::ClearPixelInfo()
+{
+    // Only a text of its own is taken back: the pane may be saying something else.
+    if (!m_pixelInfoShown) return;
+    m_pixelInfoShown = false;
+    if (m_host) m_host->ShowPixelInfo(QString());
 }
 
 void CImageView::focusInEvent(QFocusEvent* event)

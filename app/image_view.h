@@ -10,15 +10,18 @@
 #include "framework/types.h"
 #include "image/bitmap.h"
 #include "image/geometry.h"
+#include "image/mip_pyramid.h"
 
 #include <QCursor>
 #include <QPoint>
+#include <QString>
 #include <QWidget>
 
 #include <memory>
 
 class Image;
 class ImageViewHost;
+class Surface;
 class Item;
 class QMenu;
 class QPainter;
@@ -88,6 +91,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
+    void leaveEvent(QEvent* event) override;
 
 private:
     struct Layout;
@@ -119,6 +123,14 @@ private:
     void OnWheelNotches(int notches, bool zoom);
     void ShowLocalMenu(QPoint globalPos);
 
+    // Channel views and the pixel under the pointer.
+    Surface* ShownSurface() const;
+    // The derived bitmap drawn in place of the shown surface's own; null for the modes that
+    // draw the surface itself.
+    const Bitmap* ChannelBitmap(int mode);
+    void UpdatePixelInfo();
+    void ClearPixelInfo();
+
     ImageViewHost* m_host;
     Image* m_image = nullptr;
     double m_zoom = 1.0;
@@ -138,4 +150,20 @@ private:
     QCursor m_hoverCursor;
     QCursor m_magnifierCursor;
     std::unique_ptr<Bitmap> m_offscreen;
+    // The channel view of one surface in one mode, kept until either changes or the picture goes.
+    std::unique_ptr<Bitmap> m_channelBitmap;
+    const Surface* m_channelSurface = nullptr;
+    int m_channelMode = 0;
+    // The channel view's pyramid for smooth scaling, dropped with the view.
+    MipPyramidCache m_channelPyramids;
+    // The last paint's mapping of the picture, in the off-screen bitmap's coordinates.
+    bool m_drawn = false;
+    Point m_drawnPoints[3];
+    Rect m_drawnSource;
+    // Where the pointer is while it is over the view (device pixels), and whether the message
+    // pane shows its pixel.
+    bool m_pointerInside = false;
+    QPoint m_pointer;
+    bool m_pixelInfoShown = false;
+    QString m_pixelInfo;
 };

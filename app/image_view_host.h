@@ -48,4 +48,9 @@ public:
     virtual void SetFileInfo(Item* item, Image* image) = 0;
     // After the initial update: the image toolbar shows the view's zoom.
     virtual void UpdateZoomCombo() = 0;
+
+    // Which channels the view shows (ChannelMode), kept by the frame; the plain view without one.
+    virtual int GetChannelMode() { return 0; }
+    // The message pane shows what the pointer is over; an empty text gives the pane back.
+    virtual void ShowPixelInfo(const QString&) {}
 };

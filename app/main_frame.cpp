@@ -8,6 +8,7 @@
 #include "app/main_tool_bar.h"
 #include "app/mfc_document.h"
 #include "app/path_list.h"
+#include "app/view_channels.h"
 #include "app/zoom_tool_bar.h"
 #include "browser/file_list_view.h"
 #include "browser/folder_tree_view.h"
@@ -445,6 +446,13 @@ bool CMainFrame::IsImageShown() const
 
 bool CMainFrame::OnCmdMsg(u32 id, CCmdUI* ui)
 {
+    if (id >= cmd::kChannelRgba && id <= cmd::kChannelAlpha) {
+        if (ui)
+            OnUpdateChannelCommand(*ui);
+        else
+            OnChannelCommand(id);
+        return true;
+    }
     return DispatchCommand<CMainFrame>(this, kFrameCommands, id, ui);
 }
 
@@ -729,6 +737,37 @@ void CMainFrame::OnUpdateSmoothScaling(CCmdUI& ui)
 {
     ui.Enable(true);
     ui.SetCheck(m_smoothScaling ? 1 : 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Channels and the pixel under the pointer
+
+void CMainFrame::SetChannelMode(int mode)
+{
+    if (mode < 0 || mode >= kChannelModeCount) mode = kChannelsRgba;
+    m_channelMode = mode;
+    if (m_statusBar) m_statusBar->SetChannelText(ChannelModeText(mode));
+    RepaintImageView();
+}
+
+void CMainFrame::OnChannelCommand(u32 id)
+{
+    SetChannelMode(int(id - cmd::kChannelRgba));
+}
+
+void CMainFrame::OnUpdateChannelCommand(CCmdUI& ui)
+{
+    ui.Enable(IsImageShown());
+    ui.SetRadio(int(ui.GetId() - cmd::kChannelRgba) == m_channelMode);
+}
+
+void CMainFrame::ShowPixelInfo(const QString& text)
+{
+    if (!m_statusBar) return;
+    if (text.isEmpty())
+        m_statusBar->clearMessage();
+    else
+        m_statusBar->showMessage(text);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -177,6 +177,16 @@ public:
     // Smooth scaling: on from the start, kept with the border and the transparency mode.
     void OnSmoothScaling();
     void OnUpdateSmoothScaling(CCmdUI& ui);
+    // The channel commands (Ctrl+1 to Ctrl+6): one of them always checked.
+    void OnChannelCommand(u32 id);
+    void OnUpdateChannelCommand(CCmdUI& ui);
+
+    // ImageViewHost: which channels the view shows, kept from picture to picture; the pixel
+    // under the pointer in the message pane.
+    int GetChannelMode() override { return m_channelMode; }
+    // Repaints the image view and names the mode in the status bar.
+    void SetChannelMode(int mode);
+    void ShowPixelInfo(const QString& text) override;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -220,6 +230,7 @@ private:
     int m_borderType = 0;
     int m_transparencyMode = 0;
     bool m_smoothScaling = true;
+    int m_channelMode = 0;
     CMfcDocument* m_document = nullptr;
     CView* m_activeView = nullptr;
     CMainToolBar* m_mainToolBar = nullptr;

@@ -243,7 +243,13 @@ bool CMainStatusBar::OnUpdateDimensions(CTipStatusCmdUI& ui)
 
 bool CMainStatusBar::OnUpdateLayout(CTipStatusCmdUI& ui)
 {
-    ui.SetText(m_layout);
+    // The pane that describes the channels also says which of them the view shows.
+    if (m_channelText.isEmpty() || m_width == -1)
+        ui.SetText(m_layout);
+    else if (m_layout.isEmpty())
+        ui.SetText(m_channelText);
+    else
+        ui.SetText(m_layout + QStringLiteral(", ") + m_channelText);
     ui.SetWidth(FittedWidth(ui.GetIndex(), 100));
     return true;
 }

@@ -41,6 +41,9 @@ public:
     bool Initialise();
     // Describes item and image (either may be null); the panes follow at the next update.
     void SetFileInfo(Item* item, Image* image);
+    // Which channels the image view shows, after the pixel layout; empty for the plain view.
+    void SetChannelText(const QString& text) { m_channelText = text; }
+    const QString& GetChannelText() const { return m_channelText; }
     // How an item's icon handle becomes a picture (the installed shell services' lookup);
     // without one the type pane shows no icon.
     void SetIconLookup(QIcon (*lookup)(IconHandle)) { m_iconLookup = lookup; }
@@ -100,6 +103,7 @@ private:
     i32 m_bitDepth = -1;
     QString m_layout;
     QString m_description;
+    QString m_channelText;
 
     QIcon (*m_iconLookup)(IconHandle) = nullptr;
     QTimer* m_clock = nullptr;

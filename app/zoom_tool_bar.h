@@ -1,7 +1,8 @@
 #pragma once
-// The image toolbar: fit, zoom, actual size, mirroring, rotation, convert, the border box and
-// the two checkerboard buttons, with three buttons replaced by boxes: the zoom list, the angle
-// box (always disabled, as its command is) and the border list with pictures. The boxes'
+// The image toolbar: fit, zoom, actual size, mirroring, rotation, convert, the border box, the
+// two checkerboard buttons and the channel buttons, with three buttons replaced by boxes: the
+// zoom list, the angle box (always disabled, as its command is) and the border list with
+// pictures. The boxes'
 // choices go to the host (the main window): the zoom to the image view, the border type to the
 // frame. Title "Image" when it floats. User-interface thread only.
 
@@ -39,6 +40,13 @@ public:
         cmd::kBorderBox,
         cmd::kTransparencyBlack,
         cmd::kTransparencyWhite,
+        0,
+        cmd::kChannelRgba,
+        cmd::kChannelRgb,
+        cmd::kChannelRed,
+        cmd::kChannelGreen,
+        cmd::kChannelBlue,
+        cmd::kChannelAlpha,
     };
     // Zoom box items, percent.
     static constexpr int kZoomPercents[] = {15,  25,  50,  75,  100, 125, 150, 175, 200, 250,

@@ -47,6 +47,13 @@ inline constexpr u32 kBorderBox = 32820;
 inline constexpr u32 kTransparencyBlack = 32816; // checkerboard, bottom-left square black
 inline constexpr u32 kTransparencyWhite = 32821; // checkerboard, bottom-left square white
 inline constexpr u32 kPrint = 57607;
+// Image: the channels the view shows (Ctrl+1 to Ctrl+6), consecutive in this order
+inline constexpr u32 kChannelRgba = 32840;
+inline constexpr u32 kChannelRgb = 32841;
+inline constexpr u32 kChannelRed = 32842;
+inline constexpr u32 kChannelGreen = 32843;
+inline constexpr u32 kChannelBlue = 32844;
+inline constexpr u32 kChannelAlpha = 32845;
 } // namespace cmd
 
 namespace res {

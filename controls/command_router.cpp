@@ -90,7 +90,8 @@ void CommandRouter::UpdateAction(QAction* action)
     CCmdUI ui(CommandIdOf(action));
     Update(ui);
     if (action->isEnabled() != ui.IsEnabled()) action->setEnabled(ui.IsEnabled());
-    const bool checkable = ui.GetCheck() != 0 || action->isCheckable();
+    // A radio item shows its mark from the start, checked or not, like its group's others.
+    const bool checkable = ui.GetCheck() != 0 || ui.IsRadio() || action->isCheckable();
     if (action->isCheckable() != checkable) action->setCheckable(checkable);
     if (checkable && action->isChecked() != (ui.GetCheck() != 0))
         action->setChecked(ui.GetCheck() != 0);

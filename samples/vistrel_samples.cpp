@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 
 namespace {
@@ -172,9 +173,13 @@ QByteArray Tga(int w, int h, int bits, const Painter& paint)
 int main(int argc, char** argv)
 {
     QTextStream err(stderr);
-    if (argc != 2) {
-        err << "usage: vistrel-samples OUTPUT-FOLDER\n";
-        return 2;
+    // An option is never taken for a folder name ("--help" would make a folder of that name).
+    if (argc != 2 || argv[1][0] == '-') {
+        const bool help =
+            argc == 2 && (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h"));
+        QTextStream out(stdout);
+        (help ? out : err) << "usage: vistrel-samples OUTPUT-FOLDER\n";
+        return help ? 0 : 2;
     }
     const QString folder = QFile::decodeName(argv[1]);
     if (!QDir().mkpath(folder)) {

@@ -19,6 +19,7 @@
 #include "controls/window_id.h"
 #include "convert/convert_dialog.h"
 #include "framework/item.h"
+#include "framework/provider_kind.h"
 #include "support/gui_test.h"
 #include "support/temp_dir.h"
 
@@ -36,6 +37,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <QUrl>
 
@@ -406,6 +408,68 @@ TEST_F(FrameCommandsTest, MirrorTransparencyAndBorderCommands)
     EXPECT_EQ(Frame().GetBorderType(), 4);
 }
 
+TEST_F(FrameCommandsTest, ChannelKeysWorkWhereverTheFocusIsAndTheModeStaysFromPictureToPicture)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    QApplication::setActiveWindow(&Frame());
+    CMainStatusBar& status = *Frame().GetStatusBar();
+    const int layoutPane = status.CommandToIndex(CMainStatusBar::kPaneLayout);
+    ASSERT_GE(layoutPane, 0);
+    struct Step
+    {
+        QWidget* focus;
+        Qt::Key key;
+        int mode;
+        const char* named; // what the layout pane adds
+    };
+    const Step steps[] = {
+        {Frame().GetFileListView(), Qt::Key_3, 2, "R channel"},
+        {Frame().GetFolderTreeView(), Qt::Key_6, 5, "A channel"},
+        {&View(), Qt::Key_4, 3, "G channel"},
+        {&ZoomBox(), Qt::Key_2, 1, "RGB, alpha ignored"},
+        {Frame().GetFileListView(), Qt::Key_5, 4, "B channel"},
+        {&View(), Qt::Key_1, 0, nullptr},
+        {Frame().GetFileListView(), Qt::Key_3, 2, "R channel"},
+    };
+    const u32 ids[] = {cmd::kChannelRgba,  cmd::kChannelRgb,  cmd::kChannelRed,
+                       cmd::kChannelGreen, cmd::kChannelBlue, cmd::kChannelAlpha};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(testing::Message() << "Ctrl+" << char(step.key) << " in "
+                                        << step.focus->metaObject()->className());
+        step.focus->setFocus(Qt::OtherFocusReason);
+        Settle();
+        ASSERT_EQ(QApplication::focusWidget(), step.focus);
+        QTest::keyClick(step.focus, step.key, Qt::ControlModifier);
+        Settle();
+        EXPECT_EQ(Frame().GetChannelMode(), step.mode);
+        Router().UpdateAll();
+        Settle();
+        const QString layout = status.GetPaneText(layoutPane);
+        if (step.named)
+            EXPECT_TRUE(layout.endsWith(QStringLiteral(", ") + step.named)) << layout.toStdString();
+        else
+            EXPECT_FALSE(layout.contains("channel")) << layout.toStdString();
+        // One of the six is checked, in the menu and on the image toolbar.
+        for (int i = 0; i < 6; ++i) {
+            EXPECT_EQ(MenuAction(ids[i])->isChecked(), i == step.mode) << i;
+            EXPECT_EQ(Frame().GetZoomToolBar()->GetButton(ids[i])->isChecked(), i == step.mode)
+                << i;
+        }
+    }
+
+    // The next picture (a.bmp, red 200) is shown in the same mode: its red as grey.
+    ASSERT_TRUE(Frame().SelectNextWithProvider(1, kKindImageFormat));
+    Settle();
+    EXPECT_TRUE(CurrentPath().endsWith("a.bmp")) << CurrentPath().toStdString();
+    EXPECT_EQ(Frame().GetChannelMode(), 2);
+    View().grab();
+    const Bitmap* drawn = View().GetOffscreenBitmap();
+    ASSERT_NE(drawn, nullptr);
+    const u32 centre =
+        reinterpret_cast<const u32*>(drawn->ScanLine(drawn->Height() / 2))[drawn->Width() / 2];
+    EXPECT_EQ(centre & 0xFFFFFF, 0xC8C8C8u);
+}
+
 TEST_F(FrameCommandsTest, BarsAreAttachedInOneRowAtTheTop)
 {
     ASSERT_NO_FATAL_FAILURE(Start());
@@ -623,6 +687,7 @@ TEST_F(FrameCommandsTest, MenuTextsAndAccelerators)
         {2, 2, cmd::kRotate, "&Rotate..."},
         {2, 5, cmd::kFlipVertically, "Flip &vertically"},
         {2, 7, cmd::kConvert, "Convert image...\tCtrl+F"},
+        {2, 9, 0, "C&hannels"},
         {3, 0, cmd::kViewToolbar, "&Toolbar"},
         {3, 1, cmd::kViewStatusBar, "&Status Bar"},
         {3, 5, cmd::kFileList, "File list"},
@@ -668,6 +733,12 @@ TEST_F(FrameCommandsTest, MenuTextsAndAccelerators)
     for (const auto& [key, id] : accelerators) {
         ASSERT_TRUE(keys.count(key)) << key;
         EXPECT_EQ(keys[key], id) << key;
+    }
+    // The channels: Ctrl+1 to Ctrl+6 in command order.
+    for (u32 i = 0; i < 6; ++i) {
+        const QString key = QStringLiteral("Ctrl+%1").arg(i + 1);
+        ASSERT_TRUE(keys.count(key)) << key.toStdString();
+        EXPECT_EQ(keys[key], cmd::kChannelRgba + i) << key.toStdString();
     }
 }
 

@@ -1,6 +1,7 @@
 #include "app/image_view.h"
 
 #include "app/image_view_host.h"
+#include "app/view_channels.h"
 #include "controls/command_ids.h"
 #include "controls/command_router.h"
 #include "controls/cursors.h"
@@ -48,6 +49,7 @@ struct FakeHost : ImageViewHost
     int borderType = 0;
     int transparencyMode = 0;
     bool smoothScaling = true;
+    int channelMode = 0;
     bool routeWheel = false;
     QStringList paths;
     std::vector<std::pair<Item*, Image*>> fileInfo;
@@ -71,6 +73,7 @@ struct FakeHost : ImageViewHost
     int GetBorderType() override { return borderType; }
     int GetTransparencyMode() override { return transparencyMode; }
     bool GetSmoothScaling() override { return smoothScaling; }
+    int GetChannelMode() override { return channelMode; }
     CFileListView* GetFileListView() override { return nullptr; }
     bool SelectNextWithProvider(int step, u32 kindMask) override
     {
@@ -566,6 +569,7 @@ TEST_F(ImageViewTest, SmoothScalingShowsAFinePatternAsItsAverageGrey)
         std::function<u32(int, int)> pixel;
         double zoom;
         int degrees;
+        int channels = kChannelsRgba;
     };
     const auto checkers = [](int x, int y) { return (x + y) % 2 ? kWhite : kBlack; };
     const auto stripes = [](int x, int) { return x % 2 ? kWhite : kBlack; };
@@ -573,11 +577,13 @@ TEST_F(ImageViewTest, SmoothScalingShowsAFinePatternAsItsAverageGrey)
         {"checkers", checkers, 0.25, 0},  {"checkers", checkers, 1.0 / 3, 0},
         {"stripes", stripes, 0.25, 0},    {"stripes", stripes, 1.0 / 3, 0},
         {"checkers", checkers, 0.25, 30}, {"stripes", stripes, 1.0 / 3, 90},
+        {"red stripes", stripes, 0.25, 0, kChannelsRed}, // a channel view is averaged too
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.pattern << " at " << c.zoom << ", " << c.degrees);
         view.SetZoom(c.zoom);
         view.SetAngle(c.degrees * std::numbers::pi / 180);
+        host.channelMode = c.channels;
         // 60 or 80 pane pixels wide, centred; a side that is no multiple of the level blocks.
         Show(Bmp24(242, 242, c.pixel), 200, 200);
         for (bool smooth : {true, false}) {
