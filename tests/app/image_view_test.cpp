@@ -574,9 +574,12 @@ TEST_F(ImageViewTest, SmoothScalingShowsAFinePatternAsItsAverageGrey)
     const auto checkers = [](int x, int y) { return (x + y) % 2 ? kWhite : kBlack; };
     const auto stripes = [](int x, int) { return x % 2 ? kWhite : kBlack; };
     const Case cases[] = {
-        {"checkers", checkers, 0.25, 0},  {"checkers", checkers, 1.0 / 3, 0},
-        {"stripes", stripes, 0.25, 0},    {"stripes", stripes, 1.0 / 3, 0},
-        {"checkers", checkers, 0.25, 30}, {"stripes", stripes, 1.0 / 3, 90},
+        {"checkers", checkers, 0.25, 0},
+        {"checkers", checkers, 1.0 / 3, 0},
+        {"stripes", stripes, 0.25, 0},
+        {"stripes", stripes, 1.0 / 3, 0},
+        {"checkers", checkers, 0.25, 30},
+        {"stripes", stripes, 1.0 / 3, 90},
         {"red stripes", stripes, 0.25, 0, kChannelsRed}, // a channel view is averaged too
     };
     for (const Case& c : cases) {
