@@ -25,6 +25,9 @@ constexpr StringResource kCommandStrings[] = {
     {cmd::kTransparencyWhite,
      "Show transparency, the checkerboard's colours swapped.\n"
      "Show transparency (checkerboard, white first)"},
+    {cmd::kSmoothScaling,
+     "Average the pixels of a picture shown smaller than its size instead of picking some\n"
+     "Smooth scaling"},
     {cmd::kChannelRgba, "Show the colours and, with the checkerboard, the transparency\nRGBA"},
     {cmd::kChannelRgb, "Show the colours, ignoring alpha\nRGB"},
     {cmd::kChannelRed, "Show the red channel alone, as grey\nRed channel"},

@@ -58,6 +58,8 @@ constexpr MenuItem kViewMenu[] = {
     {cmd::kFileList, "File list"},
     {0, nullptr},
     {0, "Views arrangement", kArrangementMenu},
+    {0, nullptr},
+    {cmd::kSmoothScaling, "Smooth scaling"},
 };
 constexpr MenuItem kHelpMenu[] = {
     {cmd::kAbout, "&About Vistrel..."},

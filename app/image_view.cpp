@@ -179,6 +179,7 @@ void CImageView::ReleaseImage()
     if (m_image) m_image->Release();
     m_image = nullptr;
     m_channelBitmap.reset();
+    m_channelPyramids.Clear();
     m_channelSurface = nullptr;
     m_drawn = false;
 }
@@ -445,14 +446,17 @@ void CImageView::DrawPicture(const Layout& layout)
     std::copy(std::begin(points), std::end(points), m_drawnPoints);
     m_drawnSource = source;
     m_drawn = true;
+    const bool smooth = !m_host || m_host->GetSmoothScaling();
     const int channels = m_host ? m_host->GetChannelMode() : kChannelsRgba;
     if (const Bitmap* channel = ChannelBitmap(channels)) {
-        PlgBlt(*m_offscreen, points, *channel, source);
+        if (!smooth || !DrawReduced(*m_offscreen, points, *channel, source, m_channelPyramids))
+            PlgBlt(*m_offscreen, points, *channel, source);
         return;
     }
     // Colour without alpha is the display bitmap itself, never the checkerboard.
     const int mode = m_host && channels != kChannelsRgb ? m_host->GetTransparencyMode() : 0;
-    if (!m_image->Draw(m_offscreen.get(), points, source, this, DrawFlags(mode)))
+    const u32 flags = DrawFlags(mode) | (smooth ? u32(kDrawSmooth) : 0u);
+    if (!m_image->Draw(m_offscreen.get(), points, source, this, flags))
         FillRect(*m_offscreen, {0, 0, layout.client.cx, layout.client.cy}, kBlack);
 }
 
@@ -472,6 +476,7 @@ const Bitmap* CImageView::ChannelBitmap(int mode)
         // One view at a time: a texture's channel views would otherwise add up to four
         // copies of it.
         m_channelBitmap.reset();
+        m_channelPyramids.Clear();
         m_channelBitmap = MakeChannelBitmap(*surface, mode);
         m_channelSurface = surface;
         m_channelMode = mode;

@@ -10,6 +10,7 @@
 #include "framework/types.h"
 #include "image/bitmap.h"
 #include "image/geometry.h"
+#include "image/mip_pyramid.h"
 
 #include <QCursor>
 #include <QPoint>
@@ -162,6 +163,8 @@ private:
     std::unique_ptr<Bitmap> m_channelBitmap;
     const Surface* m_channelSurface = nullptr;
     int m_channelMode = 0;
+    // The channel view's pyramid for smooth scaling, dropped with the view.
+    MipPyramidCache m_channelPyramids;
     // The last paint's mapping of the picture, in the off-screen bitmap's coordinates.
     bool m_drawn = false;
     Point m_drawnPoints[3];

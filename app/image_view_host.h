@@ -30,6 +30,8 @@ public:
     // Border type 0..6 and transparency mode 0..2, kept by the frame.
     virtual int GetBorderType() = 0;
     virtual int GetTransparencyMode() = 0;
+    // Whether a picture drawn smaller than its pixels is area-averaged rather than sampled.
+    virtual bool GetSmoothScaling() { return true; }
 
     // The file list (for the wheel's SelectNextWithProvider); null until it registered.
     virtual CFileListView* GetFileListView() = 0;

@@ -92,6 +92,7 @@ constexpr CommandEntry<CMainFrame> kFrameCommands[] = {
     {cmd::kFolderTree, &CMainFrame::OnFolderTree, &CMainFrame::OnUpdateFolderTree},
     {cmd::kPreview, &CMainFrame::OnPreview, &CMainFrame::OnUpdatePreview},
     {cmd::kFileList, &CMainFrame::OnFileList, &CMainFrame::OnUpdateFileList},
+    {cmd::kSmoothScaling, &CMainFrame::OnSmoothScaling, &CMainFrame::OnUpdateSmoothScaling},
 };
 
 constexpr double kQuarterTurn = std::numbers::pi / 2;
@@ -728,6 +729,18 @@ void CMainFrame::OnUpdateTransparencyWhite(CCmdUI& ui)
 {
     ui.Enable(IsImageShown());
     ui.SetCheck(m_transparencyMode == 2 ? 1 : 0);
+}
+
+void CMainFrame::OnSmoothScaling()
+{
+    m_smoothScaling = !m_smoothScaling;
+    RepaintImageView();
+}
+
+void CMainFrame::OnUpdateSmoothScaling(CCmdUI& ui)
+{
+    ui.Enable(true);
+    ui.SetCheck(m_smoothScaling ? 1 : 0);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -2,8 +2,9 @@
 // The main window: two nested splitters holding the folder tree, the image view and the file
 // list, the main menu and its accelerators, the main and image toolbars in one row at the top
 // and the status bar; the owner of the provider manager for the whole run; the keeper of the
-// state several views share (current path, border type, transparency mode); the frame on the
-// command route and the host of the views and the image toolbar. User-interface thread only.
+// state several views share (current path, border type, transparency mode, smooth scaling);
+// the frame on the command route and the host of the views and the image toolbar.
+// User-interface thread only.
 
 #include "app/image_view_host.h"
 #include "app/zoom_tool_bar_host.h"
@@ -101,6 +102,7 @@ public:
     void RegisterImageView(CImageView* view) override { m_imageView = view; }
     int GetBorderType() override { return m_borderType; }
     int GetTransparencyMode() override { return m_transparencyMode; }
+    bool GetSmoothScaling() override { return m_smoothScaling; }
     // The file list steps through its entries that have a provider of kindMask.
     bool SelectNextWithProvider(int step, u32 kindMask) override;
     void FocusFolderTree() override;
@@ -173,6 +175,9 @@ public:
     void OnTransparencyWhite();
     void OnUpdateTransparencyBlack(CCmdUI& ui);
     void OnUpdateTransparencyWhite(CCmdUI& ui);
+    // Smooth scaling: on from the start, kept with the border and the transparency mode.
+    void OnSmoothScaling();
+    void OnUpdateSmoothScaling(CCmdUI& ui);
     // The channel commands (Ctrl+1 to Ctrl+6): one of them always checked.
     void OnChannelCommand(u32 id);
     void OnUpdateChannelCommand(CCmdUI& ui);
@@ -232,6 +237,7 @@ private:
     QString m_currentPath;
     int m_borderType = 0;
     int m_transparencyMode = 0;
+    bool m_smoothScaling = true;
     int m_channelMode = 0;
     CMfcDocument* m_document = nullptr;
     CView* m_activeView = nullptr;

@@ -1,5 +1,6 @@
 #include "image/bitmap.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <new>
 
@@ -47,6 +48,14 @@ u8* MapFilePrivate(int fd, u64 bytes)
 }
 
 } // namespace
+
+Bitmap::Bitmap(u32 width, u32 height, u32 bytesPerPixel, u8* bits, u64 mappedBytes)
+    : m_width(width), m_height(height), m_bytesPerPixel(bytesPerPixel), m_bits(bits),
+      m_mappedBytes(mappedBytes)
+{
+    static std::atomic<u64> serials{0};
+    m_serial = ++serials;
+}
 
 std::unique_ptr<Bitmap> Bitmap::Create(u32 width, u32 height, u32 bitsPerPixel)
 {

@@ -61,17 +61,17 @@ public:
     // Row y counted from the top of the picture.
     u8* ScanLine(u32 y) { return m_bits + u64(m_height - 1 - y) * Stride(); }
     const u8* ScanLine(u32 y) const { return m_bits + u64(m_height - 1 - y) * Stride(); }
+    // Unique among the bitmaps of a run, so that what is kept for a bitmap is never taken for
+    // a later one made at the same address.
+    u64 Serial() const { return m_serial; }
 
 private:
-    Bitmap(u32 width, u32 height, u32 bytesPerPixel, u8* bits, u64 mappedBytes)
-        : m_width(width), m_height(height), m_bytesPerPixel(bytesPerPixel), m_bits(bits),
-          m_mappedBytes(mappedBytes)
-    {
-    }
+    Bitmap(u32 width, u32 height, u32 bytesPerPixel, u8* bits, u64 mappedBytes);
 
     u32 m_width;
     u32 m_height;
     u32 m_bytesPerPixel;
     u8* m_bits;
     u64 m_mappedBytes; // 0: the bits come from calloc; else an anonymous or a file mapping
+    u64 m_serial;
 };

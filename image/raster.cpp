@@ -498,6 +498,61 @@ bool DrawParallelogram(Bitmap& target, const Point destination[3], const Bitmap&
     return true;
 }
 
+// One target pixel of the bilinear route: the four level pixels around (fx, fy), positions in
+// level pixels with 32 fraction bits, measured from the first pixel's centre and already held
+// within [lo, hi] of each axis. Weights are 8-bit, each pass rounded.
+inline u32 Bilinear(const SourceRows& rows, i64 fx, i64 fy, i64 colHi, i64 rowHi)
+{
+    const i64 x0 = fx >> 32;
+    const i64 y0 = fy >> 32;
+    const i64 x1 = x0 + (x0 < colHi ? 1 : 0);
+    const i64 y1 = y0 + (y0 < rowHi ? 1 : 0);
+    const u32 wx = u32(fx >> 24) & 0xFF;
+    const u32 wy = u32(fy >> 24) & 0xFF;
+    const u32* r0 = rows.Row(y0);
+    const u32* r1 = rows.Row(y1);
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    // Weights: the first pixel's four lanes take 256 - w, the second's w.
+    const __m128i firstLanes = _mm_set_epi32(0, 0, -1, -1);
+    const __m128i to256 = _mm_set_epi16(0, 0, 0, 0, 257, 257, 257, 257);
+    auto weights = [&](u32 w) {
+        return _mm_add_epi16(_mm_xor_si128(_mm_set1_epi16(short(w)), firstLanes), to256);
+    };
+    auto pair = [&](u32 a, u32 b) {
+        return _mm_unpacklo_epi8(
+            _mm_unpacklo_epi32(_mm_cvtsi32_si128(i32(a)), _mm_cvtsi32_si128(i32(b))), zero);
+    };
+    const __m128i round = _mm_set1_epi16(128);
+    auto blend = [&](__m128i twoPixels, __m128i w) {
+        const __m128i products = _mm_mullo_epi16(twoPixels, w);
+        const __m128i sum = _mm_add_epi16(products, _mm_srli_si128(products, 8));
+        return _mm_srli_epi16(_mm_add_epi16(sum, round), 8);
+    };
+    const __m128i wh = weights(wx);
+    const __m128i top = blend(pair(r0[x0], r0[x1]), wh);
+    const __m128i bottom = blend(pair(r1[x0], r1[x1]), wh);
+    const __m128i mixed = blend(_mm_unpacklo_epi64(top, bottom), weights(wy));
+    return u32(_mm_cvtsi128_si32(_mm_packus_epi16(mixed, zero)));
+#else
+    u32 out = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        auto channel = [&](u32 p) { return (p >> shift) & 0xFF; };
+        const u32 top = (channel(r0[x0]) * (256 - wx) + channel(r0[x1]) * wx + 128) >> 8;
+        const u32 bottom = (channel(r1[x0]) * (256 - wx) + channel(r1[x1]) * wx + 128) >> 8;
+        out |= ((top * (256 - wy) + bottom * wy + 128) >> 8) << shift;
+    }
+    return out;
+#endif
+}
+
+// A position in level pixels with 32 fraction bits, from the first level pixel's centre: the
+// source offset value / den (in source pixels, from the source's left or top) over 2^shift.
+i64 LevelPosition(i128 value, i64 den, u32 shift)
+{
+    return i64(FloorDiv(value << 32, i128(den) << shift)) - (i64(1) << 31);
+}
+
 } // namespace
 
 bool PlgBlt(Bitmap& target, const Point destination[3], const Bitmap& source,
@@ -556,4 +611,183 @@ void BitBlt(Bitmap& target, i32 x, i32 y, i32 width, i32 height, const Bitmap& s
     for (i64 row = 0; row < h; ++row)
         std::memmove(target.ScanLine(u32(dy + row)) + dx * bpp,
                      source.ScanLine(u32(sy + row)) + sx * bpp, size_t(w) * bpp);
+}
+
+bool PlgBltFromLevel(Bitmap& target, const Point destination[3], const Bitmap& source,
+                     const Rect& sourceRect, const Bitmap& level, u32 shift, LevelSampling sampling)
+{
+    if (!destination || target.BitsPerPixel() != 32 || level.BitsPerPixel() != 32 || shift > 16)
+        return false;
+    const i64 w = sourceRect.Width();
+    const i64 h = sourceRect.Height();
+    for (int i = 0; i < 3; ++i)
+        if (!InLimit(destination[i].x) || !InLimit(destination[i].y)) return false;
+    if (w <= 0 || h <= 0 || !InLimit(sourceRect.left) || !InLimit(sourceRect.top) ||
+        !InLimit(sourceRect.right) || !InLimit(sourceRect.bottom))
+        return false;
+
+    // The same mapping and the same pixels as PlgBlt.
+    Mapping m{};
+    m.p0x = destination[0].x;
+    m.p0y = destination[0].y;
+    m.ax = destination[1].x - m.p0x;
+    m.ay = destination[1].y - m.p0y;
+    m.bx = destination[2].x - m.p0x;
+    m.by = destination[2].y - m.p0y;
+    const i64 det = m.ax * m.by - m.ay * m.bx;
+    if (det == 0) return false;
+    const i64 sign = det > 0 ? 1 : -1;
+    m.cu = sign * w;
+    m.cv = sign * h;
+    m.den = 2 * det * sign;
+    const i64 sx = sourceRect.left;
+    const i64 sy = sourceRect.top;
+    const i64 uLo = std::max<i64>(0, -sx);
+    const i64 uHi = std::min<i64>(w, i64(source.Width()) - sx);
+    const i64 vLo = std::max<i64>(0, -sy);
+    const i64 vHi = std::min<i64>(h, i64(source.Height()) - sy);
+    if (uLo >= uHi || vLo >= vHi) return false;
+    // The level pixels the drawn part of the source reaches; samples are held inside them.
+    const i64 scale = i64(1) << shift;
+    const i64 colLo = (sx + uLo) >> shift;
+    const i64 colHi = (sx + uHi + scale - 1) / scale - 1;
+    const i64 rowLo = (sy + vLo) >> shift;
+    const i64 rowHi = (sy + vHi + scale - 1) / scale - 1;
+    if (colHi >= i64(level.Width()) || rowHi >= i64(level.Height())) return false;
+    const i128 uMin = i128(uLo) * m.den, uMax = i128(uHi) * m.den;
+    const i128 vMin = i128(vLo) * m.den, vMax = i128(vHi) * m.den;
+
+    const i64 xs[4] = {m.p0x, m.p0x + m.ax, m.p0x + m.bx, m.p0x + m.ax + m.bx};
+    const i64 ys[4] = {m.p0y, m.p0y + m.ay, m.p0y + m.by, m.p0y + m.ay + m.by};
+    const i64 width = target.Width();
+    const i64 yFirst = std::max<i64>(0, *std::min_element(ys, ys + 4) - 1);
+    const i64 yLast = std::min<i64>(target.Height(), *std::max_element(ys, ys + 4) + 1);
+    const i64 xFirst = std::max<i64>(0, *std::min_element(xs, xs + 4) - 1);
+    const i64 xLast = std::min<i64>(width, *std::max_element(xs, xs + 4) + 1);
+    if (yFirst >= yLast || xFirst >= xLast) return true;
+    const i128 su = m.StepU();
+    const i128 sv = m.StepV();
+    // Steps in level pixels with 32 fraction bits; their rounding drifts by less than a
+    // millionth of a pixel across any row.
+    const i64 stepX = i64((su << 32) / (i128(m.den) << shift));
+    const i64 stepY = i64((sv << 32) / (i128(m.den) << shift));
+    const i64 fxLo = colLo << 32, fxHi = colHi << 32;
+    const i64 fyLo = rowLo << 32, fyHi = rowHi << 32;
+    const SourceRows rows(level);
+
+    // The level pixel that holds a centre, from positions measured from pixel corners.
+    const i64 half = i64(1) << 31;
+    if (sampling == LevelSampling::Nearest && m.ay == 0 && m.bx == 0) {
+        // Axis-aligned: the column depends on X only, the row on Y; columns worked out once.
+        i64 first = xFirst, last = xLast;
+        Span(m.U(0, 0), su, uMin, uMax, width, first, last);
+        if (first >= last) return true;
+        std::vector<i32> columns;
+        try {
+            columns.resize(size_t(last - first));
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        i64 fx = LevelPosition(i128(sx) * m.den + m.U(first, 0), m.den, shift) + half;
+        for (i32& c : columns) {
+            c = i32(std::clamp(fx >> 32, colLo, colHi));
+            fx += stepX;
+        }
+        ForRows(yFirst, yLast, last - first, [&](i64 yBegin, i64 yEnd) {
+            for (i64 y = yBegin; y < yEnd; ++y) {
+                const i128 v = m.V(0, y);
+                if (v < vMin || v >= vMax) continue;
+                const i64 fy = LevelPosition(i128(sy) * m.den + v, m.den, shift) + half;
+                const u32* src = rows.Row(std::clamp(fy >> 32, rowLo, rowHi));
+                u32* dst = TargetRow(target, y) + first;
+                const i32* column = columns.data();
+                for (size_t i = 0; i < columns.size(); ++i)
+                    dst[i] = src[column[i]];
+            }
+        });
+        return true;
+    }
+
+    // Any other mapping: rows in bands drawn in column tiles, as the exact route does, so that
+    // neighbouring rows read neighbouring level lines while those are still cached.
+    ForRows(yFirst, yLast, xLast - xFirst, [&](i64 yBegin, i64 yEnd) {
+        struct RowState
+        {
+            i64 x, last, fx, fy;
+            u32* dst;
+        };
+        RowState state[kBandRows];
+        for (i64 band = yBegin; band < yEnd; band += kBandRows) {
+            const i64 bandEnd = std::min(yEnd, band + kBandRows);
+            i64 rowCount = 0;
+            i64 spanFirst = xLast, spanLast = xFirst;
+            for (i64 y = band; y < bandEnd; ++y) {
+                i64 first = xFirst, last = xLast;
+                Span(m.U(0, y), su, uMin, uMax, width, first, last);
+                Span(m.V(0, y), sv, vMin, vMax, width, first, last);
+                if (first >= last) continue;
+                i64 fx = LevelPosition(i128(sx) * m.den + m.U(first, y), m.den, shift);
+                i64 fy = LevelPosition(i128(sy) * m.den + m.V(first, y), m.den, shift);
+                if (sampling == LevelSampling::Nearest) {
+                    fx += half;
+                    fy += half;
+                }
+                state[rowCount++] = {first, last, fx, fy, TargetRow(target, y)};
+                spanFirst = std::min(spanFirst, first);
+                spanLast = std::max(spanLast, last);
+            }
+            for (i64 tile = spanFirst; tile < spanLast; tile += kBandColumns) {
+                const i64 tileEnd = std::min(spanLast, tile + kBandColumns);
+                if (sampling == LevelSampling::Nearest) {
+                    // First the tile's level pixels, each line requested as soon as it is
+                    // known; then the copy, which finds most lines arrived.
+                    const u32* from[kBandRows][kBandColumns];
+                    i64 begin[kBandRows], end[kBandRows];
+                    for (i64 k = 0; k < rowCount; ++k) {
+                        RowState& r = state[k];
+                        begin[k] = r.x;
+                        end[k] = std::max(r.x, std::min(r.last, tileEnd));
+                        i64 fx = r.fx, fy = r.fy;
+                        const u32** out = from[k];
+                        for (i64 x = r.x; x < end[k]; ++x) {
+                            const u32* p = rows.Row(std::clamp(fy >> 32, rowLo, rowHi)) +
+                                           std::clamp(fx >> 32, colLo, colHi);
+                            __builtin_prefetch(p, 0, 1);
+                            out[x - tile] = p;
+                            fx += stepX;
+                            fy += stepY;
+                        }
+                        r.x = end[k];
+                        r.fx = fx;
+                        r.fy = fy;
+                    }
+                    for (i64 k = 0; k < rowCount; ++k) {
+                        u32* dst = state[k].dst;
+                        const u32* const* in = from[k];
+                        for (i64 x = begin[k]; x < end[k]; ++x)
+                            dst[x] = *in[x - tile];
+                    }
+                    continue;
+                }
+                for (i64 k = 0; k < rowCount; ++k) {
+                    RowState& r = state[k];
+                    const i64 end = std::max(r.x, std::min(r.last, tileEnd));
+                    i64 fx = r.fx, fy = r.fy;
+                    u32* dst = r.dst;
+                    {
+                        for (i64 x = r.x; x < end; ++x) {
+                            dst[x] = Bilinear(rows, std::clamp(fx, fxLo, fxHi),
+                                              std::clamp(fy, fyLo, fyHi), colHi, rowHi);
+                            fx += stepX;
+                            fy += stepY;
+                        }
+                    }
+                    r.x = end;
+                    r.fx = fx;
+                    r.fy = fy;
+                }
+            }
+        }
+    });
+    return true;
 }

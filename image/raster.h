@@ -32,6 +32,23 @@ protected:
 bool PlgBlt(Bitmap& target, const Point destination[3], const Bitmap& source,
             const Rect& sourceRect, const PixelSource& pixels);
 
+// How a pixel drawn from a reduced source is taken: the level pixel under its centre, or the
+// bilinear blend of the four level pixels nearest its centre.
+enum class LevelSampling
+{
+    Nearest,
+    Bilinear,
+};
+
+// As PlgBlt for the same target pixels, but each is sampled from level, the source reduced
+// 2^shift times (each level pixel standing for a 2^shift x 2^shift block of source pixels, the
+// last ones of an odd side for fewer), at the position of its centre. Samples stay within the
+// level pixels that the drawn part of the source reaches. The source bitmap gives the shape
+// only. False, drawing nothing, where PlgBlt would, or for a level too small for the source.
+bool PlgBltFromLevel(Bitmap& target, const Point destination[3], const Bitmap& source,
+                     const Rect& sourceRect, const Bitmap& level, u32 shift,
+                     LevelSampling sampling);
+
 // Fills the rectangle with one colour.
 void FillRect(Bitmap& target, const Rect& rect, u32 colour);
 

@@ -257,6 +257,7 @@ bool Surface::Create(u32 width, u32 height, bool withAlpha)
 bool Surface::AdoptBits(std::unique_ptr<Bitmap> display, bool withAlpha)
 {
     if (m_display || m_alpha) Destroy();
+    m_pyramids.Clear();
     if (!display || display->BitsPerPixel() != 32) return false;
     const u32 width = display->Width();
     const u32 height = display->Height();
@@ -278,6 +279,7 @@ bool Surface::AdoptBits(std::unique_ptr<Bitmap> display, bool withAlpha)
 
 bool Surface::Destroy()
 {
+    m_pyramids.Clear();
     m_display.reset();
     m_composite.reset();
     m_alpha.reset();
@@ -324,6 +326,7 @@ bool Surface::SetPixels(const ImageDesc& desc, const void* bits, u64 size)
         return false;
     WritePendingAlpha();
     m_unfilledRows = 0;
+    m_pyramids.Clear();
     u64 srcSize = desc.GetBufferSize();
     if (size != 0)
         srcSize = std::min(srcSize, size);
@@ -363,6 +366,7 @@ bool Surface::Composite(bool inverted)
     // A composite of the picture's size is written over in full (its fourth bytes set to 0,
     // as in a new bitmap), which spares the system clearing a new one on every change of phase.
     std::unique_ptr<Bitmap> composite = std::move(m_composite);
+    m_pyramids.Clear();
     if (!m_alpha || !m_display)
         return false;
     WritePendingAlpha();
@@ -436,9 +440,15 @@ bool Surface::Draw(Bitmap* target, const Point destination[3], const Rect& sourc
         Composite((flags & kDrawCheckerboardInverted) != 0);
 
     const Bitmap* from = wantsComposite && m_composite ? m_composite.get() : m_display.get();
-    if (target && from)
-        PlgBlt(*target, destination, *from, source);
+    if (target && from) DrawBitmap(*target, destination, *from, source, flags);
     return false;
+}
+
+void Surface::DrawBitmap(Bitmap& target, const Point destination[3], const Bitmap& from,
+                         const Rect& source, u32 flags)
+{
+    if ((flags & kDrawSmooth) && DrawReduced(target, destination, from, source, m_pyramids)) return;
+    PlgBlt(target, destination, from, source);
 }
 
 void Surface::DrawBlended(Bitmap& target, const Point destination[3], const Rect& source,
@@ -480,6 +490,7 @@ bool Surface::MakePowerOfTwo()
         return false;
     m_displayHeader.biWidth = i32(newWidth);
     m_displayHeader.biHeight = i32(newHeight);
+    m_pyramids.Clear();
     m_display = std::move(display);
     m_unfilledRows = unfilledRows;
     m_alphaPending = m_alphaPending && unfilledRows > 0;

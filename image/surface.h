@@ -8,6 +8,7 @@
 #include "image/bitmap.h"
 #include "image/geometry.h"
 #include "image/image_desc.h"
+#include "image/mip_pyramid.h"
 
 #include <QString>
 #include <QStringView>
@@ -22,6 +23,10 @@ enum : u32 {
     kDrawCheckerboard = 0x1,
     // The two colours swapped: bottom-left square white.
     kDrawCheckerboardInverted = 0x2,
+    // Drawn smaller than its pixels, the picture is area-averaged (from a pyramid of the drawn
+    // bitmap, kept until the surface's pixels change) instead of sampled; at its size and
+    // above it is drawn exactly as without the flag.
+    kDrawSmooth = 0x100,
 };
 
 class Surface : public RefObject
@@ -55,7 +60,12 @@ public:
     // size, when not 0, bounds the bytes read from bits.
     virtual bool SetPixels(const ImageDesc& desc, const void* bits, u64 size);
     virtual u8* LockBits();
-    virtual bool UnlockBits() { return true; }
+    // Pixels written between LockBits and UnlockBits are drawn from then on.
+    virtual bool UnlockBits()
+    {
+        m_pyramids.Clear();
+        return true;
+    }
     virtual u8* LockAlpha();
     // Rebuilds the composite (not for a picture with unfilled rows, see SetUnfilledRows).
     virtual bool UnlockAlpha();
@@ -103,6 +113,8 @@ private:
 
     void WritePendingAlpha();
     void DrawBlended(Bitmap& target, const Point destination[3], const Rect& source, bool inverted);
+    void DrawBitmap(Bitmap& target, const Point destination[3], const Bitmap& from,
+                    const Rect& source, u32 flags);
 
     i32 m_x = 0;
     i32 m_y = 0;
@@ -128,4 +140,6 @@ private:
     bool m_alphaPending = false;
     u32 m_sourceBitDepth = 0;
     QString m_sourceText;
+    // For kDrawSmooth; dropped whenever the surface's pixels change.
+    MipPyramidCache m_pyramids;
 };

@@ -1,7 +1,8 @@
-// One paint of the image view, fitted and turned, against a memcpy of its 1920 x 1080 target;
-// focusing a 6000 x 4000 JPEG until its pixels are painted, against the decoder process's load
-// of the same file; and one step to the next mip level of a 4096 x 4096 DXT5 texture with its
-// paint. Baselines run in the same program, so the ratios hold on a busy machine.
+// One paint of the image view, fitted and turned, smooth or exact, against a memcpy of its
+// 1920 x 1080 target; focusing a 6000 x 4000 JPEG until its pixels are painted, against the
+// decoder process's load of the same file; and one step to the next mip level of a 4096 x 4096
+// DXT5 texture with its paint. Baselines run in the same program, so the ratios hold on a busy
+// machine.
 
 #include "app/image_view.h"
 #include "app/image_view_host.h"
@@ -30,6 +31,8 @@ constexpr int kPaneHeight = 1080;
 
 struct QuietHost : ImageViewHost
 {
+    bool smooth = true;
+    bool GetSmoothScaling() override { return smooth; }
     ProviderManager* GetProviderManager() override { return nullptr; }
     void RegisterImageView(CImageView*) override {}
     bool SetCurrentPath(const QString&, bool) override { return true; }
@@ -158,10 +161,13 @@ void PresentBitmap(benchmark::State& state)
 }
 
 // One whole paint: the off-screen bitmap drawn, then presented into the window's backing store.
+// Arguments: the angle in degrees, and 1 for smooth scaling (its pyramid made by the first
+// paint, before the timing) or 0 for the exact paint.
 void PaintFitted(benchmark::State& state)
 {
     ManagerPtr manager(CreateProviderManager());
     QuietHost host;
+    host.smooth = state.range(1) != 0;
     CImageView view(&host);
     view.resize(kPaneWidth, kPaneHeight);
     view.SetZoomMode(CImageView::kZoomFit);
@@ -290,7 +296,12 @@ void DecoderLoadJpeg(benchmark::State& state)
 
 BENCHMARK(Memcpy1080p)->Unit(benchmark::kMillisecond);
 BENCHMARK(PresentBitmap)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
-BENCHMARK(PaintFitted)->Arg(0)->Arg(30)->Unit(benchmark::kMillisecond);
+BENCHMARK(PaintFitted)
+    ->Args({0, 1})
+    ->Args({30, 1})
+    ->Args({0, 0})
+    ->Args({30, 0})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(PaintEmpty)->Unit(benchmark::kMillisecond);
 // Arg: the transparency mode (0 plain, 1 over the checkerboard).
 BENCHMARK(StepLevels)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

@@ -4,6 +4,7 @@
 
 #include "image/bitmap.h"
 #include "image/gr_palette.h"
+#include "image/mip_pyramid.h"
 #include "image/parallel_rows.h"
 #include "image/pixel_conversion.h"
 #include "image/raster.h"
@@ -167,6 +168,20 @@ void BM_BlitView(benchmark::State& state)
     }
     state.SetBytesProcessed(state.iterations() * i64(target->ByteCount()));
 }
+// The smooth overview's pyramid of a 4096 x 4096 picture, every level down to 1 x 1, as the
+// first smooth paint of a picture fitted far below its size makes it.
+void BM_MipPyramid(benchmark::State& state)
+{
+    std::unique_ptr<Bitmap> source = Bitmap::Create(kSide, kSide, 32);
+    const std::vector<u8> noise = Noise(source->ByteCount());
+    std::memcpy(source->Bits(), noise.data(), noise.size());
+    const u32 levels = MipPyramid::LevelCount(kSide, kSide);
+    for (auto _ : state) {
+        MipPyramid pyramid;
+        benchmark::DoNotOptimize(pyramid.Level(*source, levels));
+    }
+    state.SetBytesProcessed(state.iterations() * i64(source->ByteCount()));
+}
 } // namespace
 
 // The least time of the repetitions: on a busy machine the one least disturbed by other work.
@@ -192,6 +207,7 @@ BENCHMARK(BM_Composite)->Apply(Timed);
 BENCHMARK(BM_MakePowerOfTwo)->Apply(Timed);
 BENCHMARK(BM_BlitFitted)->Arg(0)->Arg(90)->Arg(30)->Apply(Timed);
 BENCHMARK(BM_BlitView)->Arg(0)->Arg(30)->Apply(Timed);
+BENCHMARK(BM_MipPyramid)->Apply(Timed);
 
 // VISTREL_THREADS=n limits the image model to n threads (1: everything on the calling thread).
 int main(int argc, char** argv)

@@ -223,6 +223,9 @@ TEST_F(FrameCommandsTest, UpdateRules)
         // The bars, both shown.
         {cmd::kViewToolbar, State::Image, true, 1},
         {cmd::kViewStatusBar, State::NoImage, true, 1},
+        // Smooth scaling, on from the start.
+        {cmd::kSmoothScaling, State::NoImage, true, 1},
+        {cmd::kSmoothScaling, State::Image, true, 1},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(testing::Message() << "command " << row.id << " state " << int(row.state));
@@ -392,6 +395,10 @@ TEST_F(FrameCommandsTest, MirrorTransparencyAndBorderCommands)
     for (const Step& step : steps) {
         ASSERT_TRUE(Router().Execute(step.command));
         EXPECT_EQ(Frame().GetTransparencyMode(), step.mode) << step.command;
+    }
+    for (bool smooth : {false, true}) {
+        ASSERT_TRUE(Router().Execute(cmd::kSmoothScaling));
+        EXPECT_EQ(Frame().GetSmoothScaling(), smooth);
     }
 
     // The border box sets the frame's border type.
@@ -687,6 +694,7 @@ TEST_F(FrameCommandsTest, MenuTextsAndAccelerators)
         {3, 1, cmd::kViewStatusBar, "&Status Bar"},
         {3, 5, cmd::kFileList, "File list"},
         {3, 7, 0, "Views arrangement"},
+        {3, 9, cmd::kSmoothScaling, "Smooth scaling"},
         {4, 0, cmd::kAbout, "&About Vistrel..."},
     };
     const QList<QAction*> tops = Frame().menuBar()->actions();

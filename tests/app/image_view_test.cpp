@@ -1,6 +1,7 @@
 #include "app/image_view.h"
 
 #include "app/image_view_host.h"
+#include "app/view_channels.h"
 #include "controls/command_ids.h"
 #include "controls/command_router.h"
 #include "controls/cursors.h"
@@ -47,6 +48,8 @@ struct FakeHost : ImageViewHost
     CImageView* registered = nullptr;
     int borderType = 0;
     int transparencyMode = 0;
+    bool smoothScaling = true;
+    int channelMode = 0;
     bool routeWheel = false;
     QStringList paths;
     std::vector<std::pair<Item*, Image*>> fileInfo;
@@ -69,6 +72,8 @@ struct FakeHost : ImageViewHost
     }
     int GetBorderType() override { return borderType; }
     int GetTransparencyMode() override { return transparencyMode; }
+    bool GetSmoothScaling() override { return smoothScaling; }
+    int GetChannelMode() override { return channelMode; }
     CFileListView* GetFileListView() override { return nullptr; }
     bool SelectNextWithProvider(int step, u32 kindMask) override
     {
@@ -282,6 +287,7 @@ TEST_F(ImageViewTest, FitScalesToTheLargestSizeThatFitsAndFillsTheBandsBlack)
         {300, 100, 200, 400, {0, 167, 200, 233}}, // trunc(100 x 2/3) = 66, top (400 - 66) / 2
         {200, 100, 400, 100, {100, 0, 300, 100}}, // wide picture, too tall at full width
     };
+    host.smoothScaling = false; // some are drawn smaller: their pixels exactly as sampled
     view.SetZoomMode(CImageView::kZoomFit);
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message()
@@ -343,6 +349,7 @@ TEST_F(ImageViewTest, FreeZoomCentresASmallPictureOnePixelForOne)
         {100, 50, 400, 400, 2, {100, 150, 300, 250}},
         {30, 20, 400, 400, 0.5, {192, 195, 207, 205}},
     };
+    host.smoothScaling = false; // the last is drawn smaller: its pixels exactly as sampled
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " at " << c.zoom);
         view.SetZoom(c.zoom);
@@ -546,6 +553,104 @@ TEST_F(ImageViewTest, TransparencyModesShowTheCheckerboardOrThePlainPicture)
         EXPECT_EQ(PixelAt(b, 32, 39), c.bottomRight);
         EXPECT_EQ(PixelAt(b, 24, 24), c.bottomRight); // the square above the bottom-left one
     }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Smooth scaling
+
+// Below 100 % the picture shows its area average, so a pattern finer than the pane's pixels
+// turns into its mean grey instead of breaking into moire; without smooth scaling the same
+// paint samples single pixels, pure black or white.
+TEST_F(ImageViewTest, SmoothScalingShowsAFinePatternAsItsAverageGrey)
+{
+    struct Case
+    {
+        const char* pattern;
+        std::function<u32(int, int)> pixel;
+        double zoom;
+        int degrees;
+        int channels = kChannelsRgba;
+    };
+    const auto checkers = [](int x, int y) { return (x + y) % 2 ? kWhite : kBlack; };
+    const auto stripes = [](int x, int) { return x % 2 ? kWhite : kBlack; };
+    const Case cases[] = {
+        {"checkers", checkers, 0.25, 0},
+        {"checkers", checkers, 1.0 / 3, 0},
+        {"stripes", stripes, 0.25, 0},
+        {"stripes", stripes, 1.0 / 3, 0},
+        {"checkers", checkers, 0.25, 30},
+        {"stripes", stripes, 1.0 / 3, 90},
+        {"red stripes", stripes, 0.25, 0, kChannelsRed}, // a channel view is averaged too
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.pattern << " at " << c.zoom << ", " << c.degrees);
+        view.SetZoom(c.zoom);
+        view.SetAngle(c.degrees * std::numbers::pi / 180);
+        host.channelMode = c.channels;
+        // 60 or 80 pane pixels wide, centred; a side that is no multiple of the level blocks.
+        Show(Bmp24(242, 242, c.pixel), 200, 200);
+        for (bool smooth : {true, false}) {
+            host.smoothScaling = smooth;
+            const Bitmap& b = Paint();
+            int far = 0; // pixels of the picture's middle farther than 2 from the mean grey
+            for (int y = 85; y < 115; ++y)
+                for (int x = 85; x < 115; ++x) {
+                    const u32 p = PixelAt(b, x, y);
+                    for (int shift : {0, 8, 16})
+                        if (std::abs(int((p >> shift) & 0xFF) - 128) > 2) ++far;
+                }
+            if (smooth)
+                EXPECT_EQ(far, 0);
+            else
+                EXPECT_EQ(far, 30 * 30 * 3) << "sampling alone shows no pure black or white";
+        }
+        host.smoothScaling = true;
+    }
+}
+
+// At 100 % and above, or with smooth scaling off, the paint is the exact one, pixel for pixel.
+TEST_F(ImageViewTest, SmoothScalingLeavesFullSizeAndLargerPicturesExact)
+{
+    struct Case
+    {
+        double zoom;
+        int degrees;
+        bool flip;
+    };
+    const Case cases[] = {
+        {1, 0, false}, {2, 0, false}, {1, 90, true}, {3, 30, false}, {1.5, 180, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.zoom << " " << c.degrees << " " << c.flip);
+        view.SetZoom(c.zoom);
+        view.SetAngle(c.degrees * std::numbers::pi / 180);
+        if (view.IsFlippedHorizontal() != c.flip) view.ToggleFlipHorizontal();
+        Show(Bmp24(90, 70, Coded), 200, 200);
+        host.smoothScaling = false;
+        const Bitmap& exact = Paint();
+        const std::vector<u8> want(exact.Bits(), exact.Bits() + exact.ByteCount());
+        host.smoothScaling = true;
+        const Bitmap& smooth = Paint();
+        EXPECT_TRUE(std::equal(want.begin(), want.end(), smooth.Bits()));
+    }
+}
+
+// Over the checkerboard the averaged picture is the one drawn, already blended: an opaque
+// white pixel beside a transparent black one averages to the square's own white, not to a
+// grey of half-weighted colour.
+TEST_F(ImageViewTest, SmoothScalingDoesNotDarkenTransparentEdges)
+{
+    view.SetZoom(0.25);
+    host.transparencyMode = 2; // the bottom-left square white
+    view.resize(64, 64);
+    // Opaque white and transparent black columns in turn.
+    const auto columns = [](int x, int) { return x % 2 ? 0x00000000u : 0xFFFFFFFFu; };
+    view.ShowFile(Write("edges.t", Texture32(64, 64, columns)));
+    ASSERT_TRUE(view.HasImage());
+    const Bitmap& b = Paint(); // the picture is 16 x 16 at (24, 24); squares are 2 x 2
+    for (QPoint white : {QPoint(24, 38), QPoint(25, 39), QPoint(26, 36), QPoint(38, 24)})
+        EXPECT_EQ(PixelAt(b, white.x(), white.y()), kWhite) << white.x() << "," << white.y();
+    for (QPoint mixed : {QPoint(26, 38), QPoint(24, 36)})
+        EXPECT_NEAR(int(PixelAt(b, mixed.x(), mixed.y()) & 0xFF), 128, 1);
 }
 
 // ---------------------------------------------------------------------------------------------
