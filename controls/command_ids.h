@@ -30,7 +30,7 @@ inline constexpr u32 kPreview = 32784;
 inline constexpr u32 kFileList = 32780;
 inline constexpr u32 kArrangeVertical = 32776;
 inline constexpr u32 kArrangeHorizontal = 32777;
-inline constexpr u32 kSmoothScaling = 32860;
+inline constexpr u32 kSmoothScaling = 32860; // apart from the Image commands below
 // Help
 inline constexpr u32 kAbout = 57664;
 // Pane switching (accelerators F6 and Shift+F6)
