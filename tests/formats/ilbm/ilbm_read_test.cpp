@@ -47,7 +47,7 @@ QByteArray ByteRun(const QByteArray& line)
     return out;
 }
 
-struct IlbmSpec
+struct IlbmFixture
 {
     u32 width, height, planes;
     std::vector<u32> values; // row-major, top row first
@@ -66,7 +66,7 @@ u32 MapColour(u32 i)
     return (i * 8 + 1) | (255 - i * 8) << 8 | (i * 4 + 2) << 16;
 }
 
-QByteArray Ilbm(const IlbmSpec& s)
+QByteArray Ilbm(const IlbmFixture& s)
 {
     QByteArray header;
     Be16(header, s.width), Be16(header, s.height), Be32(header, 0);
@@ -156,7 +156,7 @@ TEST(IlbmRead, PicturesDecodeToTheirColoursAndAlpha)
     struct Case
     {
         const char* name;
-        IlbmSpec spec;
+        IlbmFixture fixture;
         std::vector<u32> colours;
         std::vector<u8> alpha;
     };
@@ -205,7 +205,7 @@ TEST(IlbmRead, PicturesDecodeToTheirColoursAndAlpha)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Decoded d = Decode(Ilbm(c.spec));
+        const Decoded d = Decode(Ilbm(c.fixture));
         ASSERT_TRUE(d.ok);
         EXPECT_EQ(d.colours, c.colours);
         EXPECT_EQ(d.alpha, c.alpha);
@@ -222,7 +222,7 @@ TEST(IlbmRead, TwelveBitColourMapsAreStretched)
 
 TEST(IlbmRead, HostileAndUnsupportedFilesFailCleanly)
 {
-    const IlbmSpec small{4, 2, 4, std::vector<u32>(8, 5)};
+    const IlbmFixture small{4, 2, 4, std::vector<u32>(8, 5)};
     const QByteArray good = Ilbm(small);
     ASSERT_TRUE(IlbmReadHeader(good));
     const qsizetype header = good.indexOf("BMHD") + 8;

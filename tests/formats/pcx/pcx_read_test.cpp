@@ -20,7 +20,7 @@ u32 HeaderColour(u32 i)
     return (i * 16) | (255 - i * 16) << 8 | (i * 40 & 0xFF) << 16;
 }
 
-struct PcxSpec
+struct PcxFixture
 {
     u32 width, height, bits, planes, bytesPerLine;
     u32 version = 5;
@@ -28,7 +28,7 @@ struct PcxSpec
     bool headerPalette = true;
 };
 
-QByteArray Header(const PcxSpec& s)
+QByteArray Header(const PcxFixture& s)
 {
     QByteArray f(int(kPcxHeaderSize), 0);
     f[0] = 0x0A, f[1] = char(s.version), f[2] = char(s.runLength), f[3] = char(s.bits);
@@ -61,7 +61,7 @@ void EncodeLine(QByteArray& out, const std::vector<u8>& line)
 
 // A file whose pixel (x, y) is value(x, y): a palette index, or red | green << 8 | blue << 16
 // for 8 bits in 3 planes.
-QByteArray Pcx(const PcxSpec& s, const std::function<u32(u32, u32)>& value)
+QByteArray Pcx(const PcxFixture& s, const std::function<u32(u32, u32)>& value)
 {
     QByteArray f = Header(s);
     for (u32 y = 0; y < s.height; ++y) {
@@ -123,7 +123,7 @@ TEST(PcxRead, EveryWrittenLayoutDecodesToItsColours)
     struct Case
     {
         const char* name;
-        PcxSpec spec;
+        PcxFixture fixture;
     };
     const Case cases[] = {
         {"1 bit, 1 plane", {10, 3, 1, 1, 2}},
@@ -140,7 +140,7 @@ TEST(PcxRead, EveryWrittenLayoutDecodesToItsColours)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const PcxSpec& s = c.spec;
+        const PcxFixture& s = c.fixture;
         const u32 bits = s.bits * s.planes;
         const u32 colours = bits == 24 ? 0 : 1u << bits;
         auto value = [&](u32 x, u32 y) {
@@ -169,11 +169,11 @@ TEST(PcxRead, PalettesTheFileDoesNotGive)
     auto index = [](u32 x, u32) { return x % 2; };
     // Monochrome without a palette, and a header saying it holds none: black and white, and the
     // 16-colour display's colours.
-    PcxSpec mono{8, 1, 1, 1, 2};
+    PcxFixture mono{8, 1, 1, 1, 2};
     mono.headerPalette = false;
     EXPECT_EQ(Decode(Pcx(mono, index)),
               (std::vector<u32>{0, 0xFFFFFF, 0, 0xFFFFFF, 0, 0xFFFFFF, 0, 0xFFFFFF}));
-    PcxSpec noPalette{3, 1, 1, 4, 2, 3};
+    PcxFixture noPalette{3, 1, 1, 4, 2, 3};
     EXPECT_EQ(Decode(Pcx(noPalette, [](u32 x, u32) { return x * 6; })),
               (std::vector<u32>{0, 0x0055AA, 0x5555FF})); // black, brown, light red
     // 8 bits without the palette behind the pixels are grey.
@@ -183,7 +183,7 @@ TEST(PcxRead, PalettesTheFileDoesNotGive)
 
 TEST(PcxRead, ARunGoingOnIntoTheNextLineIsKept)
 {
-    PcxSpec s{2, 2, 8, 1, 2};
+    PcxFixture s{2, 2, 8, 1, 2};
     QByteArray file = Header(s);
     file.append("\xC3\x09\x07", 3);
     AppendPalette256(file);
