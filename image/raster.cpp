@@ -6,6 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <optional>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -288,20 +291,32 @@ void DrawInLanes(Bitmap& target, const Mapping& m, i128 su, i128 sv, i128 uMin, 
 }
 #endif
 
-template <typename Read>
-bool DrawParallelogram(Bitmap& target, const Point destination[3], const Bitmap& source,
-                       const Rect& sourceRect, const Read& read)
+// Where a source rectangle lands in a parallelogram of the target: the mapping, the part of the
+// rectangle inside the source bitmap (sourceWidth x sourceHeight) and the target rows and
+// columns it can reach. Nothing for arguments no drawing takes; empty when nothing shows.
+struct Placement
 {
-    if (!destination || target.BitsPerPixel() != 32 || source.BitsPerPixel() != 32) return false;
+    Mapping m;
+    i64 sx, sy;
+    i64 uLo, uHi, vLo, vHi;
+    i128 uMin, uMax, vMin, vMax;
+    i64 xFirst, xLast, yFirst, yLast;
+    bool empty;
+};
+
+std::optional<Placement> Place(const Bitmap& target, const Point destination[3], i64 sourceWidth,
+                               i64 sourceHeight, const Rect& sourceRect)
+{
     const i64 w = sourceRect.Width();
     const i64 h = sourceRect.Height();
     for (int i = 0; i < 3; ++i)
-        if (!InLimit(destination[i].x) || !InLimit(destination[i].y)) return false;
+        if (!InLimit(destination[i].x) || !InLimit(destination[i].y)) return std::nullopt;
     if (w <= 0 || h <= 0 || !InLimit(sourceRect.left) || !InLimit(sourceRect.top) ||
         !InLimit(sourceRect.right) || !InLimit(sourceRect.bottom))
-        return false;
+        return std::nullopt;
 
-    Mapping m{};
+    Placement p{};
+    Mapping& m = p.m;
     m.p0x = destination[0].x;
     m.p0y = destination[0].y;
     m.ax = destination[1].x - m.p0x;
@@ -309,31 +324,51 @@ bool DrawParallelogram(Bitmap& target, const Point destination[3], const Bitmap&
     m.bx = destination[2].x - m.p0x;
     m.by = destination[2].y - m.p0y;
     const i64 det = m.ax * m.by - m.ay * m.bx;
-    if (det == 0) return false;
+    if (det == 0) return std::nullopt;
     const i64 sign = det > 0 ? 1 : -1;
     m.cu = sign * w;
     m.cv = sign * h;
     m.den = 2 * det * sign;
 
     // Source offsets that stay inside both the rectangle and the source bitmap.
-    const i64 sx = sourceRect.left;
-    const i64 sy = sourceRect.top;
-    const i64 uLo = std::max<i64>(0, -sx);
-    const i64 uHi = std::min<i64>(w, i64(source.Width()) - sx);
-    const i64 vLo = std::max<i64>(0, -sy);
-    const i64 vHi = std::min<i64>(h, i64(source.Height()) - sy);
-    if (uLo >= uHi || vLo >= vHi) return false;
-    const i128 uMin = i128(uLo) * m.den, uMax = i128(uHi) * m.den;
-    const i128 vMin = i128(vLo) * m.den, vMax = i128(vHi) * m.den;
+    p.sx = sourceRect.left;
+    p.sy = sourceRect.top;
+    p.uLo = std::max<i64>(0, -p.sx);
+    p.uHi = std::min<i64>(w, sourceWidth - p.sx);
+    p.vLo = std::max<i64>(0, -p.sy);
+    p.vHi = std::min<i64>(h, sourceHeight - p.sy);
+    if (p.uLo >= p.uHi || p.vLo >= p.vHi) return std::nullopt;
+    p.uMin = i128(p.uLo) * m.den;
+    p.uMax = i128(p.uHi) * m.den;
+    p.vMin = i128(p.vLo) * m.den;
+    p.vMax = i128(p.vHi) * m.den;
 
     const i64 xs[4] = {m.p0x, m.p0x + m.ax, m.p0x + m.bx, m.p0x + m.ax + m.bx};
     const i64 ys[4] = {m.p0y, m.p0y + m.ay, m.p0y + m.by, m.p0y + m.ay + m.by};
+    p.yFirst = std::max<i64>(0, *std::min_element(ys, ys + 4) - 1);
+    p.yLast = std::min<i64>(target.Height(), *std::max_element(ys, ys + 4) + 1);
+    p.xFirst = std::max<i64>(0, *std::min_element(xs, xs + 4) - 1);
+    p.xLast = std::min<i64>(target.Width(), *std::max_element(xs, xs + 4) + 1);
+    p.empty = p.yFirst >= p.yLast || p.xFirst >= p.xLast;
+    return p;
+}
+
+template <typename Read>
+bool DrawParallelogram(Bitmap& target, const Point destination[3], const Bitmap& source,
+                       const Rect& sourceRect, const Read& read)
+{
+    if (!destination || target.BitsPerPixel() != 32 || source.BitsPerPixel() != 32) return false;
+    const std::optional<Placement> placed =
+        Place(target, destination, source.Width(), source.Height(), sourceRect);
+    if (!placed) return false;
+    if (placed->empty) return true;
+    const Mapping& m = placed->m;
+    const auto [sx, sy] = std::pair(placed->sx, placed->sy);
+    const auto [uMin, uMax, vMin, vMax] =
+        std::tuple(placed->uMin, placed->uMax, placed->vMin, placed->vMax);
+    const auto [xFirst, xLast, yFirst, yLast] =
+        std::tuple(placed->xFirst, placed->xLast, placed->yFirst, placed->yLast);
     const i64 width = target.Width();
-    const i64 yFirst = std::max<i64>(0, *std::min_element(ys, ys + 4) - 1);
-    const i64 yLast = std::min<i64>(target.Height(), *std::max_element(ys, ys + 4) + 1);
-    const i64 xFirst = std::max<i64>(0, *std::min_element(xs, xs + 4) - 1);
-    const i64 xLast = std::min<i64>(width, *std::max_element(xs, xs + 4) + 1);
-    if (yFirst >= yLast || xFirst >= xLast) return true;
     const i128 su = m.StepU();
     const i128 sv = m.StepV();
     const SourceRows rows(source);
@@ -618,35 +653,13 @@ bool PlgBltFromLevel(Bitmap& target, const Point destination[3], const Bitmap& s
 {
     if (!destination || target.BitsPerPixel() != 32 || level.BitsPerPixel() != 32 || shift > 16)
         return false;
-    const i64 w = sourceRect.Width();
-    const i64 h = sourceRect.Height();
-    for (int i = 0; i < 3; ++i)
-        if (!InLimit(destination[i].x) || !InLimit(destination[i].y)) return false;
-    if (w <= 0 || h <= 0 || !InLimit(sourceRect.left) || !InLimit(sourceRect.top) ||
-        !InLimit(sourceRect.right) || !InLimit(sourceRect.bottom))
-        return false;
-
     // The same mapping and the same pixels as PlgBlt.
-    Mapping m{};
-    m.p0x = destination[0].x;
-    m.p0y = destination[0].y;
-    m.ax = destination[1].x - m.p0x;
-    m.ay = destination[1].y - m.p0y;
-    m.bx = destination[2].x - m.p0x;
-    m.by = destination[2].y - m.p0y;
-    const i64 det = m.ax * m.by - m.ay * m.bx;
-    if (det == 0) return false;
-    const i64 sign = det > 0 ? 1 : -1;
-    m.cu = sign * w;
-    m.cv = sign * h;
-    m.den = 2 * det * sign;
-    const i64 sx = sourceRect.left;
-    const i64 sy = sourceRect.top;
-    const i64 uLo = std::max<i64>(0, -sx);
-    const i64 uHi = std::min<i64>(w, i64(source.Width()) - sx);
-    const i64 vLo = std::max<i64>(0, -sy);
-    const i64 vHi = std::min<i64>(h, i64(source.Height()) - sy);
-    if (uLo >= uHi || vLo >= vHi) return false;
+    const std::optional<Placement> placed =
+        Place(target, destination, source.Width(), source.Height(), sourceRect);
+    if (!placed) return false;
+    const Mapping& m = placed->m;
+    const auto [sx, sy] = std::pair(placed->sx, placed->sy);
+    const auto [uLo, uHi, vLo, vHi] = std::tuple(placed->uLo, placed->uHi, placed->vLo, placed->vHi);
     // The level pixels the drawn part of the source reaches; samples are held inside them.
     const i64 scale = i64(1) << shift;
     const i64 colLo = (sx + uLo) >> shift;
@@ -654,17 +667,12 @@ bool PlgBltFromLevel(Bitmap& target, const Point destination[3], const Bitmap& s
     const i64 rowLo = (sy + vLo) >> shift;
     const i64 rowHi = (sy + vHi + scale - 1) / scale - 1;
     if (colHi >= i64(level.Width()) || rowHi >= i64(level.Height())) return false;
-    const i128 uMin = i128(uLo) * m.den, uMax = i128(uHi) * m.den;
-    const i128 vMin = i128(vLo) * m.den, vMax = i128(vHi) * m.den;
-
-    const i64 xs[4] = {m.p0x, m.p0x + m.ax, m.p0x + m.bx, m.p0x + m.ax + m.bx};
-    const i64 ys[4] = {m.p0y, m.p0y + m.ay, m.p0y + m.by, m.p0y + m.ay + m.by};
+    if (placed->empty) return true;
+    const auto [uMin, uMax, vMin, vMax] =
+        std::tuple(placed->uMin, placed->uMax, placed->vMin, placed->vMax);
+    const auto [xFirst, xLast, yFirst, yLast] =
+        std::tuple(placed->xFirst, placed->xLast, placed->yFirst, placed->yLast);
     const i64 width = target.Width();
-    const i64 yFirst = std::max<i64>(0, *std::min_element(ys, ys + 4) - 1);
-    const i64 yLast = std::min<i64>(target.Height(), *std::max_element(ys, ys + 4) + 1);
-    const i64 xFirst = std::max<i64>(0, *std::min_element(xs, xs + 4) - 1);
-    const i64 xLast = std::min<i64>(width, *std::max_element(xs, xs + 4) + 1);
-    if (yFirst >= yLast || xFirst >= xLast) return true;
     const i128 su = m.StepU();
     const i128 sv = m.StepV();
     // Steps in level pixels with 32 fraction bits; their rounding drifts by less than a
