@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -728,6 +729,26 @@ Fit FitSingle(int r, int g, int b, bool allowFour, bool allowThree)
     return best;
 }
 
+// DXT3 and DXT5 colour halves always decode with four colours, whatever the order of their ends,
+// but some decoders (and older hardware) apply DXT1's rule to them as well: colour0 <= colour1
+// means three colours and black. Keeping colour0 above colour1 makes every decoder agree, at no
+// cost: swapping the ends swaps the indexes 0 and 1, and 2 and 3; equal ends decode to one colour
+// in either mode, which index 0 gives.
+void OrderFourColourEnds(u8* block)
+{
+    const u32 colour0 = u32(block[0]) | u32(block[1]) << 8;
+    const u32 colour1 = u32(block[2]) | u32(block[3]) << 8;
+    if (colour0 > colour1) return;
+    if (colour0 == colour1) {
+        std::memset(block + 4, 0, 4);
+        return;
+    }
+    std::swap(block[0], block[2]);
+    std::swap(block[1], block[3]);
+    for (int i = 4; i < 8; ++i)
+        block[i] ^= 0x55; // the low bit of every 2-bit index
+}
+
 } // namespace
 
 void EncodeColourBlock(const u32* pixels, bool dxt1, bool punchThrough, DxtLevel level, u8* out)
@@ -781,4 +802,5 @@ void EncodeColourBlock(const u32* pixels, bool dxt1, bool punchThrough, DxtLevel
     for (int i = 0; i < 16; ++i)
         sel[i] = pointOf[i] < 0 ? 3 : (single ? 2 : fit.sel[pointOf[i]]);
     Emit(fit.ends, fit.three, dxt1, sel, out);
+    if (!dxt1) OrderFourColourEnds(out);
 }

@@ -1,6 +1,7 @@
 // DXT coder: the decoder against libsquish's, the encoder by round-trip error.
 
 #include "formats/texture/dxt/dxt.h"
+#include "formats/texture/dxt/dxt_block.h"
 
 #include <gtest/gtest.h>
 #include <squish.h>
@@ -395,6 +396,33 @@ TEST(DxtEncode, SameBytesForAnyThreadCount)
                     EXPECT_EQ(Encode(src, format, level, true, threads), one)
                         << src.width << "x" << src.height << " format " << int(format)
                         << " threads " << threads;
+            }
+        }
+    }
+}
+
+// Decoders that read every colour half by DXT1's rule (colour0 <= colour1: three colours and
+// black) must see the same DXT3 and DXT5 pictures as those that read them with four colours.
+TEST(DxtEncode, Dxt3AndDxt5ColourEndsDecodeAlikeUnderEitherRule)
+{
+    Picture flat{8, 4, std::vector<u32>(32, Argb(200, 40, 90, 160))};
+    const Picture pictures[] = {Textured(64, 48, 3), Gradient(40, 36), Noise(16, 16, 11), flat};
+    for (const Picture& src : pictures) {
+        for (DxtFormat format : {DxtFormat::Dxt3, DxtFormat::Dxt5}) {
+            for (DxtLevel level : kLevels) {
+                const std::vector<u8> blocks = Encode(src, format, level, true);
+                for (size_t at = 8; at < blocks.size(); at += 16) {
+                    const u8* colour = blocks.data() + at;
+                    const u32 colour0 = colour[0] | colour[1] << 8;
+                    const u32 colour1 = colour[2] | colour[3] << 8;
+                    EXPECT_GE(colour0, colour1) << "block at " << at;
+                    u32 fourColours[16], dxt1Rule[16];
+                    DecodeColourBlock(colour, false, fourColours);
+                    DecodeColourBlock(colour, true, dxt1Rule);
+                    EXPECT_TRUE(std::equal(fourColours, fourColours + 16, dxt1Rule))
+                        << src.width << "x" << src.height << " format " << int(format)
+                        << " block at " << at;
+                }
             }
         }
     }
