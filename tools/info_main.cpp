@@ -37,6 +37,8 @@ struct FileInfo
     QStringList formats; // image-format providers, in binding order
     // How the FreeImage decoder was confined when it last started; nothing before one has.
     std::optional<DecoderConfinement> decoder;
+    // Why the file has no picture; empty when it has one.
+    QString error;
 };
 
 QString DecoderText(const FileInfo& info)
@@ -79,8 +81,11 @@ FileInfo Describe(ProviderManager& manager, const QString& path)
     Image* image = LoadItemImage(*item);
     // Identifying and loading are what start the decoder; it is not started for the report.
     info.decoder = DecoderClient::Shared().Confinement();
-    if (!image)
+    if (!image) {
+        info.error = info.formats.isEmpty() ? QStringLiteral("no image format reads this file")
+                                            : QStringLiteral("cannot be read as a picture");
         return info;
+    }
     Size size;
     const Frame* frame = image->GetCurrentFrame();
     Surface* surface = frame ? frame->GetCurrentSurface() : nullptr;
@@ -104,6 +109,7 @@ void PrintText(QTextStream& out, const FileInfo& info)
         out << "  not found\n";
         return;
     }
+    if (!info.error.isEmpty()) out << "  error:       " << info.error << "\n";
     out << "  type:        " << info.typeName << "\n"
         << "  size:        " << info.sizeText << " (" << info.sizeTip << ")\n"
         << "  dimensions:  " << info.dimensions << "\n"
@@ -127,6 +133,9 @@ void PrintJson(QTextStream& out, const FileInfo& info)
         {"description", info.description},
         {"formats", QJsonArray::fromStringList(info.formats)},
         {"decoder", DecoderJson(info)},
+        {"error", !info.found ? QJsonValue(QStringLiteral("not found"))
+                  : info.error.isEmpty() ? QJsonValue()
+                                         : QJsonValue(info.error)},
     };
     out << QJsonDocument(object).toJson(QJsonDocument::Compact) << "\n";
 }
@@ -139,31 +148,37 @@ int main(int argc, char** argv)
     QTextStream err(stderr);
     bool json = false;
     QStringList paths;
+    bool endOfOptions = false;
     for (int i = 1; i < argc; ++i) {
         const QByteArray arg = argv[i];
-        if (arg == "--json") {
+        if (endOfOptions) {
+            paths.append(AbsolutePathFromArgument(argv[i]));
+        } else if (arg == "--") {
+            endOfOptions = true;
+        } else if (arg == "--json") {
             json = true;
         } else if (arg == "-h" || arg == "--help") {
-            out << "usage: vistrel-info [--json] FILE...\n";
+            out << "usage: vistrel-info [--json] [--] FILE...\n";
             return 0;
         } else if (arg.startsWith('-') && arg != "-") {
-            err << "vistrel-info: unknown option " << arg << "\nusage: vistrel-info [--json] FILE...\n";
+            err << "vistrel-info: unknown option " << arg << "\nusage: vistrel-info [--json] [--] FILE...\n";
             return 2;
         } else {
             paths.append(AbsolutePathFromArgument(argv[i]));
         }
     }
     if (paths.isEmpty()) {
-        err << "usage: vistrel-info [--json] FILE...\n";
+        err << "usage: vistrel-info [--json] [--] FILE...\n";
         return 2;
     }
     ProviderManager* manager = CreateProviderManager();
     if (!manager)
         return 1;
+    // Files that are missing or hold no picture make the run fail, as a build step expects.
     int missing = 0;
     for (const QString& path : paths) {
         const FileInfo info = Describe(*manager, path);
-        missing += !info.found;
+        missing += !info.found || !info.error.isEmpty();
         json ? PrintJson(out, info) : PrintText(out, info);
     }
     out.flush();

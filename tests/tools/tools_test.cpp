@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -257,6 +258,30 @@ TEST_F(Tools, InfoDescribesFilesAndTheirFormats)
     EXPECT_EQ(Tool("vistrel-info", {temp / "nothing"}).exitCode, 1);
 }
 
+TEST_F(Tools, InfoFailsOnFilesWithoutAPictureAndTakesNamesAfterTheEndOfOptions)
+{
+    QFile::copy(temp / "palette.bmp", temp / "-x.png");
+    QFile garbage(temp / "notes.txt");
+    ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
+    garbage.write("not a picture at all\n");
+    garbage.close();
+
+    const ToolRun dashed = Tool("vistrel-info", {"--json", "--", temp / "-x.png"});
+    EXPECT_EQ(dashed.exitCode, 0) << dashed.err.toStdString();
+    const QJsonObject picture = QJsonDocument::fromJson(dashed.out.toUtf8()).object();
+    EXPECT_EQ(picture["dimensions"].toString(), QStringLiteral("96 x 64 @ 8"));
+    EXPECT_TRUE(picture["error"].isNull());
+
+    const ToolRun run = Tool("vistrel-info", {"--json", temp / "notes.txt", temp / "nothing"});
+    EXPECT_EQ(run.exitCode, 1);
+    const QStringList lines = run.out.trimmed().split(u'\n');
+    ASSERT_EQ(lines.size(), 2) << run.out.toStdString();
+    EXPECT_EQ(QJsonDocument::fromJson(lines[0].toUtf8()).object()["error"].toString(),
+              QStringLiteral("no image format reads this file"));
+    EXPECT_EQ(QJsonDocument::fromJson(lines[1].toUtf8()).object()["error"].toString(),
+              QStringLiteral("not found"));
+}
+
 TEST_F(Tools, InfoAndTheLogSayWhenTheDecoderRunsWithoutItsSandbox)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -266,7 +291,8 @@ TEST_F(Tools, InfoAndTheLogSayWhenTheDecoderRunsWithoutItsSandbox)
     // once.
     const QString crash = QStringLiteral(VISTREL_FREEIMAGE_FIXTURES "/psd-bit-flips-crash.psd");
     const ProgramRun text = RunProgram(bin, {crash, temp / "sprite.tga"}, 120000, {}, environment);
-    ASSERT_EQ(text.exitCode, 0) << text.err.toStdString();
+    // The crashing file holds no picture, so the run fails; the second file is still described.
+    ASSERT_EQ(text.exitCode, 1) << text.err.toStdString();
     EXPECT_EQ(text.out.count("  decoder:     weaker confinement: no sandbox (bubblewrap is not "
                              "installed)\n"),
               2)
