@@ -1,3 +1,4 @@
+#include "freeimage_test_support.h"
 #include "formats/freeimage/decoder_client.h"
 
 #include "formats/freeimage/decoder_protocol.h"
@@ -30,35 +31,14 @@
 
 namespace {
 
+using freeimage_test::Bitmap;
+using freeimage_test::QuietMessage;
+using freeimage_test::Save;
+
 using Clock = std::chrono::steady_clock;
 constexpr int kTestDeadlineMs = 2000;
 // Shorter for the files that hang the library, which each wait for it.
 constexpr int kHangDeadlineMs = 1000;
-
-void QuietMessage(FREE_IMAGE_FORMAT, const char*) {}
-
-struct BitmapDeleter
-{
-    void operator()(FIBITMAP* dib) const
-    {
-        if (dib) FreeImage_Unload(dib);
-    }
-};
-using Bitmap = std::unique_ptr<FIBITMAP, BitmapDeleter>;
-
-QByteArray Save(FIBITMAP* dib, FREE_IMAGE_FORMAT fif, int flags = 0)
-{
-    FIMEMORY* memory = FreeImage_OpenMemory();
-    QByteArray out;
-    if (FreeImage_SaveToMemory(fif, dib, memory, flags)) {
-        BYTE* data = nullptr;
-        DWORD size = 0;
-        FreeImage_AcquireMemory(memory, &data, &size);
-        out = QByteArray(reinterpret_cast<const char*>(data), qsizetype(size));
-    }
-    FreeImage_CloseMemory(memory);
-    return out;
-}
 
 // A picture whose every byte differs from its neighbours, so that row order, channel order and
 // pitch mistakes show.

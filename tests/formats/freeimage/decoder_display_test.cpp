@@ -1,6 +1,7 @@
 // What the decoder makes of pictures that need more than the library's plain load to show right:
 // floating-point pictures and pictures stored turned or mirrored.
 
+#include "freeimage_test_support.h"
 #include "formats/freeimage/decoder_client.h"
 
 #include <FreeImage.h>
@@ -18,30 +19,9 @@
 
 namespace {
 
-void QuietMessage(FREE_IMAGE_FORMAT, const char*) {}
-
-struct BitmapDeleter
-{
-    void operator()(FIBITMAP* dib) const
-    {
-        if (dib) FreeImage_Unload(dib);
-    }
-};
-using Bitmap = std::unique_ptr<FIBITMAP, BitmapDeleter>;
-
-QByteArray Save(FIBITMAP* dib, FREE_IMAGE_FORMAT fif, int flags = 0)
-{
-    FIMEMORY* memory = FreeImage_OpenMemory();
-    QByteArray out;
-    if (FreeImage_SaveToMemory(fif, dib, memory, flags)) {
-        BYTE* data = nullptr;
-        DWORD size = 0;
-        FreeImage_AcquireMemory(memory, &data, &size);
-        out = QByteArray(reinterpret_cast<const char*>(data), qsizetype(size));
-    }
-    FreeImage_CloseMemory(memory);
-    return out;
-}
+using freeimage_test::Bitmap;
+using freeimage_test::QuietMessage;
+using freeimage_test::Save;
 
 class DecoderDisplayTest : public ::testing::Test
 {
